@@ -1,0 +1,170 @@
+// brinecast: converts an RL90 ARCHIVE.FSH flash archive, read from standard
+// input, into an annotated CSV listing, an OSM XML 0.6 document or a GPX
+// 1.1 document on standard output. Log lines go to standard error.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <strings.h>
+#include <unistd.h>
+
+#include "brinecast.h"
+
+static const char banner_[] = "brinecast 1.0, RL90 ARCHIVE.FSH to CSV, OSM and GPX";
+
+static FILE* logout_;
+
+// The log goes to standard error unless -q sends it to the null device;
+// set before main runs, so that nothing can log before it is there.
+__attribute__((constructor)) static void init_log_output() { logout_ = stderr; }
+
+int vlog(const char* fmt, ...)
+{
+  if (!logout_ || !fmt)
+    return 0;
+  va_list ap;
+  va_start(ap, fmt);
+  fputs("# ", logout_);
+  int n = std::vfprintf(logout_, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+static void usage(const char* s)
+{
+  std::printf(
+      "%s\nusage: %s [OPTIONS]\n"
+      "   -c ............. Output CSV format instead of OSM.\n"
+      "   -f <format> .... Define output format. Available formats: csv, gpx, osm.\n"
+      "   -h ............. This help.\n"
+      "   -q ............. Quiet. No informational output.\n",
+      banner_, s);
+}
+
+static void check_endian()
+{
+  int one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  if (first == 0) {
+    std::fprintf(stderr, "# brinecast currently only works on little endian machines (such as Intel)\n");
+    std::exit(1);
+  }
+}
+
+int main(int argc, char** argv)
+{
+  fsh_file_header_t fhdr;
+  fsh_flob_header_t flobhdr;
+  fsh_block_t* blk = nullptr;
+  track_t* trk = nullptr;
+  route21_t* rte = nullptr;
+  ellipsoid_t el = {6378137.0, 6356752.3142, 0};
+  const int fd = 0;
+  int fmt_out = FMT_OSM;
+  int flob_cnt = 0;
+  FILE* out = stdout;
+
+  for (int c; (c = getopt(argc, argv, "cf:hq")) != -1;) {
+    switch (c) {
+      case 'c':
+        fmt_out = FMT_CSV;
+        break;
+      case 'f':
+        if (!strcasecmp(optarg, "csv"))
+          fmt_out = FMT_CSV;
+        else if (!strcasecmp(optarg, "osm"))
+          fmt_out = FMT_OSM;
+        else if (!strcasecmp(optarg, "gpx"))
+          fmt_out = FMT_GPX;
+        else {
+          std::fprintf(stderr, "# unknown format '%s', defaults to OSM\n", optarg);
+          fmt_out = FMT_OSM;
+        }
+        break;
+      case 'h':
+        usage(argv[0]);
+        return 0;
+      case 'q': {
+        FILE* devnull = std::fopen("/dev/null", "w");
+        if (logout_ && logout_ != stderr)
+          std::fclose(logout_);
+        logout_ = devnull ? devnull : stderr;
+        if (!devnull)
+          vlog("warning: failed to open /dev/null: %s\n", std::strerror(errno));
+        break;
+      }
+      default:
+        break;  // getopt has said what was wrong
+    }
+  }
+
+  // One large buffer for the document.
+  static char outbuf[1 << 20];
+  std::setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
+
+  vlog("%s\n", banner_);
+  check_endian();
+  init_ellipsoid(&el);
+
+  if (fsh_read_file_header(fd, &fhdr) == -1) {
+    std::fprintf(stderr, "# no RL90 header\n");
+    return 1;
+  }
+  vlog("filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
+  vlog("reading flob %d\n", 0);
+
+  // The first FLOB is read whatever count the header gives; the count is
+  // compared only after each FLOB.
+  for (;;) {
+    if (fsh_read_flob_header(fd, &flobhdr) == -1)
+      break;
+    vlog("flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
+    blk = fsh_block_read(fd, blk);
+    flob_cnt++;
+    vlog("looking for next flob %d\n", flob_cnt);
+    if (flob_cnt >= fhdr.flobs)
+      break;
+    if (lseek(fd, static_cast<off_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET) == -1)
+      fsh_fatal_errno("fseek");
+  }
+
+  int rte_cnt = fsh_route_decode(blk, &rte);
+  int trk_cnt = fsh_track_decode(blk, &trk);
+
+  switch (fmt_out) {
+    case FMT_CSV:
+      wpt_01_output(out, blk, &el);
+      track_output(out, trk, trk_cnt, &el);
+      route_output(out, rte, rte_cnt, &el);
+      break;
+    case FMT_GPX:
+      gpx_start(out);
+      wpt_01_output_gpx_nodes(out, blk, &el);
+      route_output_gpx_ways(out, rte, rte_cnt, &el);
+      track_output_gpx(out, trk, trk_cnt, &el);
+      gpx_end(out);
+      break;
+    default:
+      osm_start(out);
+      wpt_01_output_osm_nodes(out, blk, &el);
+      track_output_osm_nodes(out, trk, trk_cnt, &el);
+      route_output_osm_nodes(out, rte, rte_cnt, &el);
+      track_output_osm_ways(out, trk, trk_cnt);
+      route_output_osm_ways(out, rte, rte_cnt);
+      osm_end(out);
+      break;
+  }
+
+  std::free(rte);
+  fsh_free_tracks(trk, trk_cnt);
+  fsh_free_block_data(blk);
+  std::free(blk);
+  // A document that could not be written whole (a full disk, a closed
+  // pipe) must not end in success.
+  if (std::fflush(out) != 0 || std::ferror(out))
+    fsh_fatal_errno("write");
+  return 0;
+}

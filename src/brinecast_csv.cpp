@@ -1,0 +1,222 @@
+// Annotated CSV listing: data lines separated by ", ", comment lines
+// beginning with "#". Texts are written as stored, without quoting.
+#include "brinecast.h"
+#include "textout.h"
+
+static const char hex_[] = "0123456789abcdef";
+
+void hexdump(const void* buf, int len)
+{
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  for (int i = 0; i < len; i++) {
+    char b[3] = {hex_[p[i] >> 4], hex_[p[i] & 15], ' '};
+    fwrite_unlocked(b, 1, 3, stdout);
+  }
+  putc_unlocked('\n', stdout);
+}
+
+void output_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
+{
+  coord c = fsh_position(el, wpd->north, wpd->east);
+  char ts[24];
+  fsh_timetostr(&wpd->ts, ts, sizeof ts);
+
+  out_str(out, guid_to_string(static_cast<uint64_t>(guid)));
+  out_lit(out, ", ");
+  out_fixed(out, c.lat, 7);
+  out_lit(out, ", ");
+  out_fixed(out, c.lon, 7);
+  out_lit(out, ", ");
+  out_int(out, wpd->sym);
+  out_lit(out, ", ");
+  if (wpd->tempr == 0xffff)
+    out_lit(out, "N/A, ");
+  else {
+    out_fixed(out, fsh_celsius(wpd->tempr), 1);
+    out_lit(out, ", ");
+  }
+  if (wpd->depth == -1)
+    out_lit(out, "N/A, ");
+  else {
+    out_int(out, wpd->depth);
+    out_lit(out, ", ");
+  }
+  out_text(out, wpd->txt_data, wpd->name_len);
+  out_lit(out, ", ");
+  out_text(out, wpd->txt_data + wpd->name_len, wpd->cmt_len);
+  out_lit(out, ", ");
+  out_str(out, ts);
+  out_lit(out, "\n");
+}
+
+int wpt_01_output(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+{
+  out_lit(out,
+          "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
+          "# GUID, LAT, LON, SYM, TEMPR [C], DEPTH [cm], NAME, COMMENT, TIMESTAMP\n");
+  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
+      output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+  }
+  out_lit(out, "# ----- END WAYPOINTS TYPE 0x01 -----\n");
+  return 0;
+}
+
+// "%.1f nm, %.1f m" of a distance in degrees of arc.
+static void out_distance(FILE* out, double deg)
+{
+  out_fixed(out, deg * 60, 1);
+  out_lit(out, " nm, ");
+  out_fixed(out, deg * 60 * 1852, 1);
+  out_lit(out, " m\n");
+}
+
+int track_output(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+{
+  for (int t = 0; t < cnt; t++) {
+    const fsh_track_meta_t* m = &trk[t].mta;
+    out_lit(out, "# ----- BEGIN TRACK -----\n# name = '");
+    out_text(out, m->name, 16);
+    out_lit(out, "', tempr_start = ");
+    out_fixed(out, fsh_celsius(m->tempr_start), 1);
+    out_lit(out, ", depth_start = ");
+    out_int(out, m->depth_start);
+    out_lit(out, ", tempr_end = ");
+    out_fixed(out, fsh_celsius(m->tempr_end), 1);
+    out_lit(out, ", depth_end = ");
+    out_int(out, m->depth_end);
+    out_lit(out, ", length = ");
+    out_int(out, m->length);
+    out_lit(out, " m, guid_cnt = ");
+    out_int(out, m->guid_cnt);
+    out_lit(out, "\n");
+    for (int i = 0; i < m->guid_cnt; i++) {
+      out_lit(out, "# guid[");
+      out_int(out, i);
+      out_lit(out, "] = ");
+      out_str(out, guid_to_string(fsh_guid_at(m->guid, i)));
+      out_lit(out, "\n");
+    }
+    out_lit(out, "# CNT, NR, FSH-N, FSH-E, lat, lon, DEPTH [cm], TEMPR [C], C, bearing, distance [m], TRACKNAME\n");
+
+    int n = 0;
+    double total = 0;
+    for (int k = 0; k < m->guid_cnt; k++) {
+      const track_segment_t* seg = &trk[t].tseg[k];
+      out_lit(out, "# ----- BEGIN TRACKSEG -----\n");
+      double dist = 0;
+      bool have_prev = false;
+      coord prev{};
+      for (int i = 0; i < seg->pt_cnt; i++, n++) {
+        fsh_track_point_t p = fsh_track_point(seg, i);
+        if (p.c == -1)
+          continue;
+        coord c = fsh_position(el, p.north, p.east);
+        pcoord leg{0, 0};
+        if (have_prev)
+          leg = coord_diff(&prev, &c);
+        prev = c;
+        have_prev = true;
+
+        out_int(out, n);
+        out_lit(out, ", ");
+        out_int(out, i);
+        out_lit(out, ", ");
+        out_int(out, p.north);
+        out_lit(out, ", ");
+        out_int(out, p.east);
+        out_lit(out, ", ");
+        out_fixed(out, c.lat, 8);
+        out_lit(out, ", ");
+        out_fixed(out, c.lon, 8);
+        out_lit(out, ", ");
+        out_int(out, p.depth);
+        out_lit(out, ", ");
+        out_fixed(out, fsh_celsius(p.tempr), 1);
+        out_lit(out, ", ");
+        out_int(out, p.c);
+        out_lit(out, ", ");
+        out_fixed(out, leg.bearing, 1);
+        out_lit(out, ", ");
+        out_fixed(out, leg.dist * 60 * 1852, 1);
+        out_lit(out, ", ");
+        out_text(out, m->name, 16);
+        out_lit(out, "\n");
+        dist += leg.dist;
+      }
+      out_lit(out, "# distance = ");
+      out_distance(out, dist);
+      out_lit(out, "# ----- END TRACKSEG -----\n");
+      total += dist;
+    }
+    out_lit(out, "# total distance = ");
+    out_distance(out, total);
+    out_lit(out, "# ----- END TRACK -----\n");
+  }
+  return 0;
+}
+
+static void out_coord7(FILE* out, const char* label, int32_t v)
+{
+  out_str(out, label);
+  out_fixed(out, v / 10000000.0, 7);
+}
+
+int route_output(FILE* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+{
+  for (int r = 0; r < cnt; r++) {
+    const route21_t* rt = &rte[r];
+    out_lit(out, "# route '");
+    out_text(out, rt->name, rt->hdr.name_len);
+    out_lit(out, "', guid_cnt = ");
+    out_int(out, rt->hdr.guid_cnt);
+    out_lit(out, "\n");
+    for (int i = 0; i < rt->hdr.guid_cnt; i++) {
+      out_lit(out, "#   ");
+      out_str(out, guid_to_string(fsh_guid_at(rt->guid, i)));
+      out_lit(out, "\n");
+    }
+    // A damaged block may end before any of the following parts; the lines
+    // of a part that is not there are left out.
+    if (rt->has_hdr2) {
+      out_coord7(out, "# lat0 = ", rt->hdr2.lat0);
+      out_coord7(out, ", lon0 = ", rt->hdr2.lon0);
+      out_coord7(out, ", lat1 = ", rt->hdr2.lat1);
+      out_coord7(out, ", lon1 = ", rt->hdr2.lon1);
+      out_lit(out, "\n# hdr2: ");
+      // hexdump writes to standard output, which is `out`.
+      hexdump(rt->hdr2.raw + 16, FSH_HDR2_SIZE - 16);
+      out_lit(out, "# hdr2 [dec]: ");
+      out_int(out, rt->hdr2.a);
+      out_lit(out, ", ");
+      out_int(out, rt->hdr2.c);
+      out_lit(out, "\n");
+    }
+    for (int i = 0; i < rt->pt_cnt; i++) {
+      fsh_pt p = fsh_route_pt(rt, i);
+      const int v[5] = {p.a, p.b, p.c, p.d, p.sym};
+      out_lit(out, "# ");
+      for (int j = 0; j < 5; j++) {
+        out_int(out, v[j]);
+        out_str(out, j < 4 ? ", " : "\n");
+      }
+    }
+    if (!rt->has_hdr3)
+      continue;
+    out_lit(out, "# wpt_cnt ");
+    out_int(out, rt->hdr3.wpt_cnt);
+    out_lit(out, "\n# guid_cnt ");
+    out_int(out, rt->hdr.guid_cnt);
+    out_lit(out, "\n");
+    const uint8_t* cur = rt->wpt;
+    for (int k = 0; k < rt->hdr3.wpt_cnt; k++) {
+      uint64_t guid;
+      fsh_wpt_data_t wpd;
+      fsh_route_wpt_next(rt, &cur, &guid, &wpd);
+      output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+    }
+  }
+  return 0;
+}

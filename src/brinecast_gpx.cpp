@@ -1,0 +1,114 @@
+// GPX 1.1 document: all wpt, then all rte, then all trk, in the order the
+// schema requires. Depths are written as negative elevations.
+#include "brinecast.h"
+#include "textout.h"
+
+static const char GPX_ESC[] = "&<>";
+
+void gpx_start(FILE* out)
+{
+  out_lit(out,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"brinecast\" version=\"1.1\"\n"
+          "   xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+          "   xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+          "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
+}
+
+void gpx_end(FILE* out) { out_lit(out, "</gpx>\n"); }
+
+void output_gpx_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
+{
+  const char* elem = type == FSH_BLK_WPT ? "wpt" : "rtept";
+  coord c = fsh_position(el, wpd->north, wpd->east);
+  char ts[64], name[64], cmt[64];
+  fsh_timetostr(&wpd->ts, ts, sizeof ts);
+  esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, GPX_ESC);
+  esc_txt(wpd->txt_data + wpd->name_len, wpd->cmt_len, cmt, sizeof cmt, GPX_ESC);
+
+  out_lit(out, "   <");
+  out_str(out, elem);
+  out_lit(out, " lat=\"");
+  out_fixed(out, c.lat, 7);
+  out_lit(out, "\" lon=\"");
+  out_fixed(out, c.lon, 7);
+  out_lit(out, "\">\n");
+  if (wpd->depth != -1) {
+    out_lit(out, "      <ele>");
+    out_fixed(out, wpd->depth / -100.0, 1);
+    out_lit(out, "</ele>\n");
+  }
+  out_lit(out, "      <time>");
+  out_str(out, ts);
+  out_lit(out, "</time>\n      <name>");
+  out_str(out, name);
+  out_lit(out, "</name>\n      <cmt>");
+  out_str(out, cmt);
+  out_lit(out, "</cmt>\n   </");
+  out_str(out, elem);
+  out_lit(out, ">\n");
+}
+
+int wpt_01_output_gpx_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+{
+  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
+      output_gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
+  }
+  return 0;
+}
+
+int route_output_gpx_ways(FILE* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+{
+  for (int r = 0; r < cnt; r++) {
+    char name[64], cmt[64];
+    esc_txt(rte[r].name, rte[r].hdr.name_len, name, sizeof name, GPX_ESC);
+    esc_txt(rte[r].name + rte[r].hdr.name_len, rte[r].hdr.cmt_len, cmt, sizeof cmt, GPX_ESC);
+    out_lit(out, "   <rte>\n      <name>");
+    out_str(out, name);
+    out_lit(out, "</name>\n      <cmt>");
+    out_str(out, cmt);
+    out_lit(out, "</cmt>\n");
+    const uint8_t* cur = rte[r].wpt;
+    int wpt_cnt = rte[r].has_hdr3 ? rte[r].hdr3.wpt_cnt : 0;
+    for (int k = 0; k < wpt_cnt; k++) {
+      uint64_t guid;
+      fsh_wpt_data_t wpd;
+      fsh_route_wpt_next(&rte[r], &cur, &guid, &wpd);
+      output_gpx_wpt(out, &wpd, el, FSH_BLK_ROUTE);
+    }
+    out_lit(out, "   </rte>\n");
+  }
+  return 0;
+}
+
+int track_output_gpx(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+{
+  for (int t = 0; t < cnt; t++) {
+    char name[64];
+    esc_txt(trk[t].mta.name, sizeof trk[t].mta.name, name, sizeof name, GPX_ESC);
+    out_lit(out, " <trk>\n  <name>");
+    out_str(out, name);
+    out_lit(out, "</name>\n  <trkseg>\n");
+    for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
+      const track_segment_t* seg = &trk[t].tseg[k];
+      for (int i = 0; i < seg->pt_cnt; i++) {
+        fsh_track_point_t p = fsh_track_point(seg, i);
+        if (p.c == -1)
+          continue;
+        coord c = fsh_position(el, p.north, p.east);
+        out_lit(out, "   <trkpt lat=\"");
+        out_fixed(out, c.lat, 8);
+        out_lit(out, "\" lon=\"");
+        out_fixed(out, c.lon, 8);
+        out_lit(out, "\">\n    <ele>");
+        out_fixed(out, p.depth / -100.0, 1);
+        out_lit(out, "</ele>\n   </trkpt>\n");
+      }
+    }
+    out_lit(out, "  </trkseg>\n </trk>\n");
+  }
+  return 0;
+}

@@ -1,0 +1,251 @@
+// OSM XML 0.6 document: a node per waypoint, written track point and route
+// waypoint (negative ids, counting down), then a way per track and route.
+#include <ctime>
+
+#include "brinecast.h"
+#include "textout.h"
+
+// Length of the valid UTF-8 sequence of an XML character at s[0] (a byte
+// of 0x80 or above), or 0 when the bytes are not one. Overlong forms,
+// surrogates, code points above U+10FFFF and the non-characters U+FFFE
+// and U+FFFF (which XML does not allow) are not valid here.
+static int utf8_seq_len(const unsigned char* s, int avail)
+{
+  unsigned c = s[0];
+  int n;
+  unsigned cp;
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+    cp = c & 0x1f;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    cp = c & 0x0f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    cp = c & 0x07;
+  } else
+    return 0;
+  if (n > avail)
+    return 0;
+  for (int i = 1; i < n; i++) {
+    if ((s[i] & 0xc0) != 0x80)
+      return 0;
+    cp = cp << 6 | (s[i] & 0x3f);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+    return 0;
+  if ((cp >= 0xd800 && cp <= 0xdfff) || cp == 0xfffe || cp == 0xffff)
+    return 0;
+  return n;
+}
+
+// Copies a stored text into `dst` as XML character data. Members of `esc`
+// become "&#N;". The documents declare UTF-8, so a byte that is not part of
+// a valid UTF-8 sequence is taken for the Latin-1 character of its value
+// and written as its reference (0xe9 gives &#233;), and a control byte that
+// XML 1.0 forbids as &#65533;. A zero byte ends the text. Nothing is ever
+// split: a reference or a UTF-8 sequence that does not fit ends the text.
+void esc_txt(const char* src, int slen, char* dst, int dstlen, const char* esc)
+{
+  if (!src || !dst)
+    return;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+  int room = dstlen - 1;
+  char* d = dst;
+  for (int i = 0; i < slen && room > 0;) {
+    unsigned c = s[i];
+    if (c == 0)
+      break;
+    int n = 1;
+    bool ref;
+    if (c >= 0x80) {
+      n = utf8_seq_len(s + i, slen - i);
+      ref = n == 0;
+      if (ref)
+        n = 1;
+    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      ref = true;
+      c = 0xfffd;
+    } else
+      ref = std::strchr(esc, static_cast<int>(c)) != nullptr;
+
+    if (ref) {
+      char buf[16];
+      int len = std::snprintf(buf, sizeof buf, "&#%u;", c);
+      if (len > room)
+        break;
+      std::memcpy(d, buf, static_cast<size_t>(len));
+      d += len;
+      room -= len;
+    } else {
+      if (n > room)
+        break;
+      std::memcpy(d, s + i, static_cast<size_t>(n));
+      d += n;
+      room -= n;
+    }
+    i += n;
+  }
+  *d = '\0';
+}
+
+static const char OSM_ESC[] = "&<>\"";
+static int id_ = 0;
+
+int get_id() { return --id_; }
+
+void osm_start(FILE* out)
+{
+  out_lit(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"brinecast\">\n");
+}
+
+void osm_end(FILE* out) { out_lit(out, "</osm>\n"); }
+
+// Node tags that only some nodes carry.
+static void out_tag(FILE* out, const char* k, const char* v)
+{
+  out_lit(out, "      <tag k=\"");
+  out_str(out, k);
+  out_lit(out, "\" v=\"");
+  out_str(out, v);
+  out_lit(out, "\"/>\n");
+}
+
+void output_osm_nodes(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int id, const char* wpt_type)
+{
+  coord c = fsh_position(el, wpd->north, wpd->east);
+  char ts[24], name[64], cmt[64];
+  fsh_timetostr(&wpd->ts, ts, sizeof ts);
+  esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, OSM_ESC);
+  esc_txt(wpd->txt_data + wpd->name_len, wpd->cmt_len, cmt, sizeof cmt, OSM_ESC);
+
+  out_lit(out, "   <node id=\"");
+  out_int(out, id);
+  out_lit(out, "\" lat=\"");
+  out_fixed(out, c.lat, 7);
+  out_lit(out, "\" lon=\"");
+  out_fixed(out, c.lon, 7);
+  out_lit(out, "\" timestamp=\"");
+  out_str(out, ts);
+  out_lit(out, "\">\n");
+  out_tag(out, "fsh:type", wpt_type);
+  out_tag(out, "name", name);
+  out_tag(out, "description", cmt);
+  if (wpd->depth != -1) {
+    out_lit(out, "      <tag k=\"seamark:sounding\" v=\"");
+    out_fixed(out, wpd->depth / 100.0, 1);
+    out_lit(out, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
+  }
+  if (wpd->tempr != 0xffff) {
+    out_lit(out, "      <tag k=\"temperature\" v=\"");
+    out_fixed(out, fsh_celsius(wpd->tempr), 1);
+    out_lit(out, "\"/>\n");
+  }
+  out_lit(out, "   </node>\n");
+}
+
+int wpt_01_output_osm_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+{
+  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
+      output_osm_nodes(out, &wpd, el, get_id(), "waypoint");
+  }
+  return 0;
+}
+
+int track_output_osm_nodes(FILE* out, track_t* trk, int cnt, const ellipsoid_t* el)
+{
+  // Track points become nodes through a waypoint record of their own: no
+  // time (1970-01-01T00:00:00Z), no texts, no temperature.
+  fsh_wpt_data_t wpd{};
+  wpd.tempr = 0xffff;
+  wpd.txt_data = "";
+  for (int t = 0; t < cnt; t++) {
+    trk[t].first_id = get_id();
+    for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
+      const track_segment_t* seg = &trk[t].tseg[k];
+      for (int i = 0; i < seg->pt_cnt; i++) {
+        fsh_track_point_t p = fsh_track_point(seg, i);
+        if (p.c == -1)
+          continue;
+        wpd.north = p.north;
+        wpd.east = p.east;
+        wpd.depth = p.depth;
+        output_osm_nodes(out, &wpd, el, get_id() + 1, "trackpoint");
+      }
+    }
+    trk[t].last_id = get_id() + 2;
+  }
+  return 0;
+}
+
+int route_output_osm_nodes(FILE* out, route21_t* rte, int cnt, const ellipsoid_t* el)
+{
+  for (int r = 0; r < cnt; r++) {
+    rte[r].first_id = get_id();
+    const uint8_t* cur = rte[r].wpt;
+    int wpt_cnt = rte[r].has_hdr3 ? rte[r].hdr3.wpt_cnt : 0;
+    for (int k = 0; k < wpt_cnt; k++) {
+      uint64_t guid;
+      fsh_wpt_data_t wpd;
+      fsh_route_wpt_next(&rte[r], &cur, &guid, &wpd);
+      output_osm_nodes(out, &wpd, el, get_id() + 1, "routepoint");
+    }
+    rte[r].last_id = get_id() + 2;
+  }
+  return 0;
+}
+
+// The current time for the ways' timestamp attribute; the text stays at
+// its preset when the time cannot be broken down.
+static void now_text(char* buf, size_t len)
+{
+  std::snprintf(buf, len, "0000-00-00T00:00:00Z");
+  time_t now = std::time(nullptr);
+  struct tm tm;
+  char text[64];
+  size_t n = gmtime_r(&now, &tm) ? std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm) : 0;
+  if (n > 0 && n < len)
+    std::memcpy(buf, text, n + 1);
+}
+
+static void out_way(FILE* out, const char* ts, const char* name, const char* type, int first_id, int last_id)
+{
+  out_lit(out, "   <way id=\"");
+  out_int(out, get_id());
+  out_lit(out, "\" version =\"1\" timestamp=\"");
+  out_str(out, ts);
+  out_lit(out, "\">\n");
+  out_tag(out, "name", name);
+  out_tag(out, "fsh:type", type);
+  for (int id = first_id; id >= last_id; id--) {
+    out_lit(out, "      <nd ref=\"");
+    out_int(out, id);
+    out_lit(out, "\"/>\n");
+  }
+  out_lit(out, "   </way>\n");
+}
+
+int track_output_osm_ways(FILE* out, const track_t* trk, int cnt)
+{
+  char ts[24], name[64];
+  now_text(ts, sizeof ts);
+  for (int t = 0; t < cnt; t++) {
+    esc_txt(trk[t].mta.name, sizeof trk[t].mta.name, name, sizeof name, OSM_ESC);
+    out_way(out, ts, name, "track", trk[t].first_id, trk[t].last_id);
+  }
+  return 0;
+}
+
+int route_output_osm_ways(FILE* out, const route21_t* rte, int cnt)
+{
+  char ts[24], name[64];
+  now_text(ts, sizeof ts);
+  for (int r = 0; r < cnt; r++) {
+    esc_txt(rte[r].name, rte[r].hdr.name_len, name, sizeof name, OSM_ESC);
+    out_way(out, ts, name, "route", rte[r].first_id, rte[r].last_id);
+  }
+  return 0;
+}

@@ -1,0 +1,256 @@
+// Reader for RL90 ARCHIVE.FSH flash archives: the container (archive
+// header, 64 KiB FLOBs, blocks) and the records carried by the blocks
+// (waypoints, track metas, track segments, routes).
+//
+// Everything in the file is little-endian and packed without gaps. The
+// bytes are never cast to structures: each field is loaded on its own from
+// a range that has been checked against the end of its buffer first.
+#ifndef FSHFUNC_H
+#define FSHFUNC_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Sizes of the container.
+constexpr int FSH_FILE_HEADER_SIZE = 28;
+constexpr int FSH_FLOB_HEADER_SIZE = 14;
+constexpr int FSH_BLOCK_HEADER_SIZE = 14;
+constexpr int FSH_FLOB_SIZE = 65536;  // a FLOB's header and blocks
+
+// Block types that carry records; 0xffff marks a free slot (end of a FLOB).
+constexpr uint16_t FSH_BLK_WPT = 0x01;
+constexpr uint16_t FSH_BLK_TSEG = 0x0d;
+constexpr uint16_t FSH_BLK_TMETA = 0x0e;
+constexpr uint16_t FSH_BLK_ROUTE = 0x21;
+constexpr uint16_t FSH_BLK_ILL = 0xffff;
+
+// Output format selector, shared by both programs.
+enum { FMT_CSV = 0, FMT_OSM = 1, FMT_GPX = 2 };
+
+// Log writer of the program (prefixes "# "); the reader logs through it.
+int vlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Reports "name: system error text" on standard error and exits with 1.
+[[noreturn]] void fsh_fatal_errno(const char* name);
+
+// ---------------------------------------------------------------------
+// Bounds-checked little-endian loads. `p` must have `n` readable bytes;
+// callers check the range first (see fsh_fits).
+
+inline uint8_t fsh_u8(const uint8_t* p) { return p[0]; }
+inline uint16_t fsh_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t fsh_u32(const uint8_t* p)
+{
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint64_t fsh_u64(const uint8_t* p)
+{
+  return static_cast<uint64_t>(fsh_u32(p)) | static_cast<uint64_t>(fsh_u32(p + 4)) << 32;
+}
+inline int8_t fsh_i8(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
+inline int16_t fsh_i16(const uint8_t* p) { return static_cast<int16_t>(fsh_u16(p)); }
+inline int32_t fsh_i32(const uint8_t* p) { return static_cast<int32_t>(fsh_u32(p)); }
+
+// True when `n` bytes starting `off` bytes into a buffer of `len` bytes lie
+// inside it. Works in 64-bit so that no count from the file can overflow.
+inline bool fsh_fits(int64_t off, int64_t n, int64_t len) { return off >= 0 && n >= 0 && off + n <= len; }
+
+// ---------------------------------------------------------------------
+// Container.
+
+// Archive header at offset 0 (28 bytes).
+struct fsh_file_header_t {
+  char rl90[16];  // "RL90 FLASH FILE" and one byte that is not examined
+  int16_t flobs;  // FLOBs in the archive
+  int16_t a, b, c, d, e;
+};
+
+// FLOB header (14 bytes) at 28 + n * 65536.
+struct fsh_flob_header_t {
+  char rflob[8];  // "RAYFLOB1"
+  int16_t f, g;
+  int16_t h;  // only logged
+};
+
+// Block header (14 bytes), directly followed by the data.
+struct fsh_block_header_t {
+  uint16_t len;   // data bytes; the data takes len rounded up to even
+  uint64_t guid;  // FSH GUID of the block
+  uint16_t type;  // block type, 0xffff = no block here
+  uint16_t unknown;
+};
+
+// One entry of the block list. `data` holds (len + 1) & ~1 bytes (zero
+// filled where the file ended early), owned by the entry; null for the
+// terminator.
+struct fsh_block_t {
+  fsh_block_header_t hdr;
+  uint8_t* data;
+};
+
+// Seconds of the day and days since 1970-01-01, 6 bytes in records.
+struct fsh_timestamp_t {
+  uint32_t timeofday;
+  uint16_t date;
+};
+
+int fsh_read_file_header(int fd, fsh_file_header_t* fhdr);
+int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr);
+int fsh_block_count(const fsh_block_t* blk);
+fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk);
+void fsh_free_block_data(fsh_block_t* blk);
+// Bytes of data a block holds: its `len` (0 without data). The buffer has
+// one byte more when `len` is odd; that filler is no part of any record.
+inline int fsh_block_data_len(const fsh_block_t* b) { return b->data ? b->hdr.len : 0; }
+
+// GUID as "a-b-c-d" (16-bit groups, most significant first); the text lives
+// in one internal buffer that the next call overwrites.
+const char* guid_to_string(uint64_t guid);
+int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len);
+
+// ---------------------------------------------------------------------
+// Records. The fixed parts are copied out of the data field by field;
+// variable parts (texts, GUID lists, points) stay in the block's data and
+// are reached through pointers whose counts have been cut to what the block
+// holds. A record that was cut or skipped is logged once, naming its block.
+
+constexpr int FSH_WPT_DATA_SIZE = 40;
+constexpr int FSH_WPT01_SIZE = 8 + FSH_WPT_DATA_SIZE;
+constexpr int FSH_TRACK_META_SIZE = 58;
+constexpr int FSH_TRACK_HEADER_SIZE = 8;
+constexpr int FSH_TRACK_POINT_SIZE = 14;
+constexpr int FSH_ROUTE21_HEADER_SIZE = 8;
+constexpr int FSH_HDR2_SIZE = 46;
+constexpr int FSH_PT_SIZE = 10;
+constexpr int FSH_HDR3_SIZE = 4;
+constexpr int FSH_ROUTE_WPT_SIZE = 56;
+
+// Waypoint data (40 bytes, then name and comment), in waypoint blocks and
+// route waypoints.
+struct fsh_wpt_data_t {
+  int32_t north;     //  0: raw Mercator northing
+  int32_t east;      //  4: raw longitude
+  uint8_t d[12];     //  8: not interpreted
+  int8_t sym;        // 20: symbol number
+  uint16_t tempr;    // 21: 1/100 K, 0xffff = none
+  int32_t depth;     // 23: cm, -1 = none
+  fsh_timestamp_t ts;  // 27
+  uint8_t i;         // 33
+  uint8_t name_len;  // 34: cut to what the block holds
+  uint8_t cmt_len;   // 35: cut to what the block holds
+  uint8_t j[4];      // 36
+  const char* txt_data;  // 40: name, then comment (not terminated)
+};
+
+// Loads the waypoint data at `p` with `avail` bytes left in its block.
+// Returns -1 when the fixed part does not fit, 1 when the texts had to be
+// cut, 0 when the record is whole.
+int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* wpd);
+
+// A waypoint block (type 0x01): its record GUID and data. Returns false
+// (and logs once) when the block is too short for a waypoint; logs a cut.
+bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+
+// Track meta (type 0x0e).
+struct fsh_track_meta_t {
+  uint8_t a;
+  int16_t cnt, _cnt, b;
+  int32_t length;  // metres
+  int32_t north_start, east_start;
+  uint16_t tempr_start;
+  int32_t depth_start;
+  int32_t north_end, east_end;
+  uint16_t tempr_end;
+  int32_t depth_end;
+  uint8_t col;
+  char name[16];  // ends at the first zero byte or after 16 bytes
+  uint8_t j;
+  uint8_t guid_cnt;     // segments, cut to the GUIDs the block holds
+  const uint8_t* guid;  // guid_cnt GUIDs of 8 bytes
+};
+
+// Track segment header (first 8 bytes of a type 0x0d block).
+struct fsh_track_header_t {
+  int32_t a;
+  int16_t cnt;  // points as stored
+  int16_t b;
+};
+
+struct fsh_track_point_t {
+  int32_t north, east;
+  uint16_t tempr;  // 1/100 K
+  int16_t depth;   // cm
+  int16_t c;       // -1: point not written
+};
+
+struct track_segment_t {
+  const fsh_block_header_t* bhdr;  // null: no block carries this GUID
+  fsh_track_header_t hdr;
+  const uint8_t* pt;  // first point, 8 bytes into the data
+  int pt_cnt;         // points that lie wholly in the block (0 without block)
+};
+
+struct track_t {
+  const fsh_block_header_t* bhdr;
+  fsh_track_meta_t mta;
+  track_segment_t* tseg;  // guid_cnt segments, owned by the track
+  int first_id, last_id;  // node ids given by the OSM writer
+};
+
+struct fsh_route21_header_t {
+  int16_t a;
+  uint8_t name_len, cmt_len;  // cut to what the block holds
+  int16_t guid_cnt;           // cut to what the block holds, never negative
+  uint16_t b;
+};
+
+struct fsh_hdr2 {
+  int32_t lat0, lon0, lat1, lon1;
+  int32_t a;
+  int16_t c;
+  uint8_t d[24];
+  const uint8_t* raw;  // the 46 bytes as stored
+};
+
+struct fsh_pt {
+  int16_t a, b, c, d, sym;
+};
+
+struct fsh_hdr3 {
+  int16_t wpt_cnt;  // cut to the waypoints whose fixed part the block holds
+  int16_t a;
+};
+
+// A decoded route. Parts that the block does not hold are absent
+// (has_hdr2, has_hdr3 false; pt_cnt and hdr3.wpt_cnt cut).
+struct route21_t {
+  const fsh_block_header_t* bhdr;
+  fsh_route21_header_t hdr;
+  const char* name;     // name_len bytes, then cmt_len bytes of comment
+  const uint8_t* guid;  // hdr.guid_cnt GUIDs
+  bool has_hdr2;
+  fsh_hdr2 hdr2;
+  const uint8_t* pt;  // first fsh_pt
+  int pt_cnt;
+  bool has_hdr3;
+  fsh_hdr3 hdr3;
+  const uint8_t* wpt;  // first route waypoint
+  const uint8_t* end;  // end of the block's data
+  int first_id, last_id;
+};
+
+inline uint64_t fsh_guid_at(const uint8_t* list, int i) { return fsh_u64(list + 8 * static_cast<size_t>(i)); }
+fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i);
+fsh_pt fsh_route_pt(const route21_t* rte, int i);
+
+// Walks the waypoints of a route: `*cur` starts at rte->wpt (pass the
+// address of a copy); each call loads one entry and advances `*cur` by
+// 56 + name_len + cmt_len. Only call it rte->hdr3.wpt_cnt times.
+void fsh_route_wpt_next(const route21_t* rte, const uint8_t** cur, uint64_t* guid, fsh_wpt_data_t* wpd);
+
+int fsh_track_decode(const fsh_block_t* blk, track_t** trk);
+int fsh_route_decode(const fsh_block_t* blk, route21_t** rte);
+void fsh_free_tracks(track_t* trk, int cnt);
+
+#endif

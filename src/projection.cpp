@@ -1,0 +1,70 @@
+// Ellipsoidal Mercator and legs.
+//
+// The northing of latitude phi on an ellipsoid of eccentricity e is
+//   N = a ln( tan(pi/4 + phi/2) ((1 - e sin phi) / (1 + e sin phi))^(e/2) ).
+// It has no closed inverse; the classic fixed-point iteration
+//   phi' = pi/2 - 2 atan( exp(-N/a) ((1 - e sin phi) / (1 + e sin phi))^(e/2) )
+// converges linearly with a factor of about e^2, so a handful of steps
+// reach 1.5e-8 rad (0.1 m) anywhere but at the poles; the cap of 32 steps
+// only bounds the cost of values far outside the charts.
+//
+// Every formula is evaluated in the order written here: the documents are
+// compared digit for digit, so a rearranged expression is a different
+// result.
+#include "projection.h"
+
+#include <cmath>
+
+static constexpr double PI = 3.141592653589793;
+static constexpr double PI_2 = 1.5707963267948966;
+static constexpr double PI_4 = 0.7853981633974483;
+static constexpr double DEG_RAD = 0.017453292519943295;  // radians in one degree
+
+void init_ellipsoid(ellipsoid_t* el)
+{
+  double r = el->b / el->a;
+  el->e = std::sqrt(1 - r * r);
+}
+
+static double phi_rev_merc(const ellipsoid_t* el, double N, double phi0)
+{
+  double esin = el->e * std::sin(phi0);
+  return PI_2 - 2 * std::atan(std::exp(-N / el->a) * std::pow((1 - esin) / (1 + esin), el->e / 2));
+}
+
+double phi_iterate_merc(const ellipsoid_t* el, double N)
+{
+  double phi = 0, phi0 = PI;
+  for (int i = 0; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
+    phi0 = phi;
+    phi = phi_rev_merc(el, N, phi0);
+  }
+  return phi;
+}
+
+double northing(const ellipsoid_t* el, double lat)
+{
+  double esin = el->e * std::sin(lat);
+  return el->a * std::log(std::tan(PI_4 + lat / 2) * std::pow((1 - esin) / (1 + esin), el->e / 2));
+}
+
+pcoord coord_diff(const coord* src, const coord* dst)
+{
+  pcoord pc;
+  double dlat = dst->lat - src->lat;
+  double dlon = dst->lon - src->lon;
+  pc.bearing = std::atan2(std::cos((src->lat + dst->lat) / 2 * DEG_RAD) * dlon, dlat) / DEG_RAD;
+  if (pc.bearing < 0)
+    pc.bearing += 360;
+  // Law of cosines on the sphere. For (nearly) identical positions rounding
+  // can push the sum just past 1, where acos is undefined: clamp it, so
+  // that such a leg has length 0 and never NaN.
+  double c = std::sin(src->lat * DEG_RAD) * std::sin(dst->lat * DEG_RAD) +
+             std::cos(src->lat * DEG_RAD) * std::cos(dst->lat * DEG_RAD) * std::cos(dlon * DEG_RAD);
+  if (c > 1)
+    c = 1;
+  else if (c < -1)
+    c = -1;
+  pc.dist = std::acos(c) / DEG_RAD;
+  return pc;
+}

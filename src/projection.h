@@ -1,0 +1,30 @@
+// Geodesy on the WGS84 ellipsoid: the ellipsoidal Mercator northing and its
+// inverse, and the bearing and great-circle length of a leg.
+#ifndef PROJECTION_H
+#define PROJECTION_H
+
+struct ellipsoid_t {
+  double a;  // semi-major axis, m
+  double b;  // semi-minor axis, m
+  double e;  // first eccentricity, from init_ellipsoid
+};
+
+// A position in degrees.
+struct coord {
+  double lat, lon;
+};
+
+// A leg: bearing in degrees clockwise from north, [0, 360), and length in
+// degrees of great-circle arc (x 60 = nautical miles).
+struct pcoord {
+  double bearing, dist;
+};
+
+void init_ellipsoid(ellipsoid_t* el);
+// Latitude in radians whose ellipsoidal Mercator northing is `N` metres.
+double phi_iterate_merc(const ellipsoid_t* el, double N);
+// Ellipsoidal Mercator northing in metres of latitude `lat` (radians).
+double northing(const ellipsoid_t* el, double lat);
+pcoord coord_diff(const coord* src, const coord* dst);
+
+#endif

@@ -1,0 +1,28 @@
+# Command-line cases of brinecast: options, the archive container and its
+# fatal paths. Each compares the whole standard output, standard error and
+# exit status.
+
+# Options.
+golden(usage PROG brinecast INPUT none ARGS -h)
+golden(usage_after_unknown_format PROG brinecast INPUT none ARGS -f nonsense -h -c)
+golden(usage_stops_option_parsing PROG brinecast INPUT none ARGS -q -h -x)
+golden(opt_c_then_f_gpx PROG brinecast INPUT empty_archive EXT gpx ARGS -q -c -f gpx)
+golden(opt_f_gpx_then_c PROG brinecast INPUT empty_archive EXT csv ARGS -q -f gpx -c)
+golden(opt_f_unknown_overrides PROG brinecast INPUT empty_archive EXT osm ARGS -q -f gpx -f nonsense)
+golden(opt_f_upper_case PROG brinecast INPUT empty_archive EXT gpx ARGS -q -f GPX)
+golden(opt_unknown_option PROG brinecast INPUT empty_archive EXT csv ARGS -q -x -c)
+golden(opt_f_without_argument PROG brinecast INPUT empty_archive EXT osm ARGS -q -f)
+golden(quiet_keeps_fatal_messages PROG brinecast INPUT empty STATUS 1 ARGS -q -f bogus)
+
+# The container.
+golden(container PROG brinecast INPUT container EXT csv ARGS -c)
+golden(cut_at_block PROG brinecast INPUT cut_at_block EXT csv ARGS -c)
+golden(cut_in_data PROG brinecast INPUT cut_in_data EXT csv ARGS -c)
+golden(flobs_zero PROG brinecast INPUT flobs_zero EXT csv ARGS -c)
+golden(bad_flob_magic PROG brinecast INPUT bad_flob_magic EXT osm)
+
+# Fatal paths.
+golden(empty_input PROG brinecast INPUT empty STATUS 1)
+golden(pipe_input PROG brinecast INPUT pipe PIPE sample STATUS 1 ARGS -c)
+golden(bad_magic PROG brinecast INPUT bad_magic STATUS 1)
+golden(flobs_missing PROG brinecast INPUT flobs_missing STATUS 1 ARGS -c)

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs one program on one input and compares its whole standard output,
+# standard error and exit status with the expected ones.
+#
+#   golden.sh PROG FIXGEN INPUT EXPECT_OUT EXPECT_ERR STATUS [ARGS...]
+#
+# INPUT is a fixture description (built with FIXGEN), "empty" (an empty
+# file), "pipe" (the description given as PIPE=desc, built and sent
+# through a pipe), or "none" (no input read; standard input is /dev/null).
+# EXPECT_OUT / EXPECT_ERR name files that hold the expected text; a file
+# that does not exist stands for empty output. With UPDATE_GOLDEN=1 the
+# expected files are written from what the program printed.
+#
+# The way timestamps of the OSM documents are the current time: every run
+# is made at a frozen 2026-01-02T03:04:05Z with faketime.
+set -u
+prog=$1 fixgen=$2 input=$3 exp_out=$4 exp_err=$5 status=$6
+shift 6
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export TZ=UTC LC_ALL=C
+# The sanitizer runtime must not object to libfaketime coming first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+run=(faketime -f '2026-01-02 03:04:05' "$prog" "$@")
+
+case "$input" in
+  empty) : > "$work/in"; "${run[@]}" < "$work/in" > "$work/out" 2> "$work/err" ;;
+  none) "${run[@]}" < /dev/null > "$work/out" 2> "$work/err" ;;
+  pipe)
+    "$fixgen" "$PIPE" "$work/in" || exit 2
+    cat "$work/in" | "${run[@]}" > "$work/out" 2> "$work/err" ;;
+  *)
+    "$fixgen" "$input" "$work/in" || exit 2
+    "${run[@]}" < "$work/in" > "$work/out" 2> "$work/err" ;;
+esac
+got=$?
+
+# The program's own name appears in getopt's messages and in the usage.
+sed -i "s|$prog|PROG|g" "$work/out" "$work/err"
+
+if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
+  for s in out err; do
+    f=$exp_out; [ $s = err ] && f=$exp_err
+    if [ -s "$work/$s" ]; then cp "$work/$s" "$f"; else rm -f "$f"; fi
+  done
+fi
+
+fail=0
+for s in out err; do
+  f=$exp_out; [ $s = err ] && f=$exp_err
+  [ -f "$f" ] || f=/dev/null
+  if ! cmp -s "$f" "$work/$s"; then
+    echo "standard $s differs from $f:"
+    diff -u "$f" "$work/$s" | head -n 40
+    fail=1
+  fi
+done
+if [ "$got" != "$status" ]; then
+  echo "exit status $got, expected $status"
+  fail=1
+fi
+exit $fail
