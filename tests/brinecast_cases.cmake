@@ -26,3 +26,14 @@ golden(empty_input PROG brinecast INPUT empty STATUS 1)
 golden(pipe_input PROG brinecast INPUT pipe PIPE sample STATUS 1 ARGS -c)
 golden(bad_magic PROG brinecast INPUT bad_magic STATUS 1)
 golden(flobs_missing PROG brinecast INPUT flobs_missing STATUS 1 ARGS -c)
+
+# Documents, compared whole. Their names say source~format; the real
+# clients read the same files (tests/clients).
+foreach(src sample edges damaged ids escape)
+  golden(${src}~csv PROG brinecast INPUT ${src} EXT csv ARGS -q -c)
+  golden(${src}~osm PROG brinecast INPUT ${src} EXT osm ARGS -q)
+  golden(${src}~gpx PROG brinecast INPUT ${src} EXT gpx ARGS -q -f gpx)
+endforeach()
+# The log of a damaged card names every record that was cut or skipped.
+golden(damaged_log PROG brinecast INPUT damaged EXT csv ARGS -c)
+golden(sample_log PROG brinecast INPUT sample EXT osm)

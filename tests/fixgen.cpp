@@ -10,7 +10,8 @@
 // in from what follows; giving them explicitly lets a test lie.
 //
 // Archives:
-//   archive [flobs=N] [magic="..."] [a= b= c= d= e=]   archive header
+//   archive [flobs=N|auto] [magic="..."] [a= b= c= d= e=]   archive header
+//                           (auto: the number of FLOBs written)
 //   flob [h=N] [f= g=] [magic="..."] [fill=0xff]       starts the next FLOB at
 //                           28 + n * 65536; the rest of the FLOB before is
 //                           filled (default 0xff, as erased flash reads)
@@ -29,6 +30,14 @@
 //                                                      raw data of a block
 //   cut [at=N | back=N]       ends the file here, at offset N, or N bytes
 //                             before the current position
+//   generate [waypoints=N] [tracks=N segments=N points=N] [routes=N
+//            route_wpts=N] [seed=N] [origin=LAT,LON]
+//                             a realistic archive of that size: a random
+//                             walk with depths and temperatures, some
+//                             points skipped, names with markup and UTF-8;
+//                             new FLOBs are started as the blocks need them;
+//                             fixgen prints how many of each it wrote
+//                             (track points: those that are not skipped)
 // Waypoint fields: north= east= (raw) or pos=LAT,LON (degrees), sym=,
 // tempr=, depth=, date=, tod=, name="...", cmt="...", [name_len= cmt_len=].
 //
@@ -55,6 +64,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "projection.h"
@@ -270,6 +280,10 @@ struct archive_builder {
   size_t cnt_at = 0;  // tseg cnt or route hdr3 wpt_cnt, 0 = none pending
   int cnt_val = 0;
   bool counting_pts = false, counting_wpts = false;
+  bool flobs_auto = false;
+  // What `generate` wrote, for the tests that check what readers see.
+  int64_t gen_wpt = 0, gen_rte = 0, gen_rtept = 0, gen_trk = 0, gen_trkpt = 0;
+  bool generated = false;
 
   void end_block()
   {
@@ -341,7 +355,8 @@ struct archive_builder {
       std::string magic = a.has("magic") ? a.str("magic") : std::string("RL90 FLASH FILE\0", 16);
       magic.resize(16, '\0');
       im.put(magic.data(), 16);
-      im.le(static_cast<uint64_t>(num(a, "flobs", 1)), 2);
+      flobs_auto = a.has("flobs") && a.str("flobs") == "auto";
+      im.le(flobs_auto ? 0 : static_cast<uint64_t>(num(a, "flobs", 1)), 2);
       for (const char* k : {"a", "b", "c", "d", "e"})
         im.le(static_cast<uint64_t>(num(a, k, 0)), 2);
     } else if (d == "flob") {
@@ -473,6 +488,8 @@ struct archive_builder {
       need_block();
       for (int64_t i = num(a.pos.at(0)); i > 0; i--)
         im.le(0, 1);
+    } else if (d == "generate") {
+      generate(a);
     } else if (d == "cut") {
       end_block();
       im.end = a.has("at") ? static_cast<size_t>(num(a.str("at"))) : im.at - static_cast<size_t>(num(a, "back", 0));
@@ -480,9 +497,108 @@ struct archive_builder {
       die(lineno, "unknown directive " + d);
   }
 
+  // Starts a new FLOB when a block of `data` bytes would not fit in this one.
+  void room_for(size_t data)
+  {
+    end_block();
+    size_t flob_end = 28 + 65536 * static_cast<size_t>(flob_no + 1);
+    if (flob_no < 0 || im.at + 14 + data + (data & 1) > flob_end)
+      line(parse_line("flob"));
+  }
+
+  void generate(const args& a)
+  {
+    uint64_t state = static_cast<uint64_t>(num(a, "seed", 1));
+    auto rnd = [&](uint32_t n) {  // 0 .. n-1
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<uint32_t>((state >> 33) % n);
+    };
+    double lat = 54.3, lon = 10.1;
+    if (a.has("origin"))
+      std::tie(lat, lon) = latlon(a.str("origin"));
+    auto step = [&] {
+      lat += (static_cast<double>(rnd(2001)) - 1000) * 1e-6;
+      lon += (static_cast<double>(rnd(2001)) - 1000) * 1.6e-6;
+      lat = std::min(80.0, std::max(-80.0, lat));
+      lon = std::min(179.0, std::max(-179.0, lon));
+    };
+    auto pos = [&] {
+      char b[64];
+      std::snprintf(b, sizeof b, "%.7f,%.7f", lat, lon);
+      return std::string(b);
+    };
+    static const char* names[] = {"Buoy", "Reef & Rocks", "Bay <north>", "Fl\\xc3\\xb8de", "Caf\\xe9", "Pier \\\"7\\\"",
+                                  "Sandbank", "Lighthouse"};
+    auto wpt_fields = [&](int i) {
+      std::string f = "pos=" + pos() + " sym=" + std::to_string(rnd(40)) + " date=" + std::to_string(19000 + rnd(900)) +
+                      " tod=" + std::to_string(rnd(86400)) + " name=\"" + names[rnd(8)] + " " + std::to_string(i) +
+                      "\" cmt=\"" + (rnd(3) ? "depth checked" : "") + "\"";
+      if (rnd(4))
+        f += " depth=" + std::to_string(rnd(5000));
+      if (rnd(4))
+        f += " tempr=" + std::to_string(27315 + rnd(2500));
+      return f;
+    };
+    int64_t nwpt = num(a, "waypoints", 0), ntrk = num(a, "tracks", 0), nseg = num(a, "segments", 1),
+            npts = num(a, "points", 0), nrte = num(a, "routes", 0), nrwpt = num(a, "route_wpts", 0);
+    if (npts > 4680)
+      die(lineno, "a segment block holds at most 4680 points");
+    generated = true;
+    gen_wpt += nwpt;
+    gen_trk += ntrk;
+    gen_rte += nrte;
+    gen_rtept += nrte * nrwpt;
+    for (int64_t i = 0; i < nwpt; i++) {
+      step();
+      room_for(48 + 40);
+      line(parse_line("wpt guid=0-1-" + std::to_string(i >> 16) + "-" + std::to_string(i & 0xffff) + " " +
+                      wpt_fields(static_cast<int>(i))));
+    }
+    for (int64_t t = 0; t < ntrk; t++) {
+      std::string segs;
+      for (int64_t k = 0; k < nseg; k++)
+        segs += (k ? "," : "") + std::string("0-2-") + std::to_string(t) + "-" + std::to_string(k);
+      room_for(58 + 8 * static_cast<size_t>(nseg));
+      line(parse_line("tmeta guid=0-2-" + std::to_string(t) + "-65535 name=\"Track " + std::to_string(t) +
+                      (t % 3 == 1 ? " & more" : "") + "\" length=" + std::to_string(rnd(100000)) +
+                      " tempr_start=28815 depth_start=450 tempr_end=28515 depth_end=1200 segs=" + segs));
+      for (int64_t k = 0; k < nseg; k++) {
+        room_for(8 + 14 * static_cast<size_t>(npts));
+        line(parse_line("tseg guid=0-2-" + std::to_string(t) + "-" + std::to_string(k)));
+        for (int64_t i = 0; i < npts; i++) {
+          step();
+          std::string pt = "pt pos=" + pos() + " tempr=" + std::to_string(27315 + rnd(2500)) +
+                           " depth=" + std::to_string(rnd(20) ? static_cast<int>(rnd(30000)) : -1) +
+                           " c=" + (rnd(50) ? "0" : "-1");
+          gen_trkpt += pt.back() == '0';
+          line(parse_line(pt));
+        }
+      }
+    }
+    for (int64_t r = 0; r < nrte; r++) {
+      std::string guids;
+      for (int64_t k = 0; k < nrwpt; k++)
+        guids += (k ? "," : "") + std::string("0-3-") + std::to_string(r) + "-" + std::to_string(k);
+      room_for(8 + 30 + static_cast<size_t>(nrwpt) * (8 + 10 + 56 + 60) + 50);
+      line(parse_line("route guid=0-3-" + std::to_string(r) + "-65535 name=\"Route " + std::to_string(r) +
+                      "\" cmt=\"planned\" guids=" + guids));
+      line(parse_line("hdr2 lat0=543000000 lon0=101000000 lat1=544000000 lon1=102000000"));
+      for (int64_t k = 0; k < nrwpt; k++)
+        line(parse_line("rpt a=" + std::to_string(k)));
+      line(parse_line("hdr3"));
+      for (int64_t k = 0; k < nrwpt; k++) {
+        step();
+        line(parse_line("rwpt guid=0-3-" + std::to_string(r) + "-" + std::to_string(k) + " " +
+                        wpt_fields(static_cast<int>(k))));
+      }
+    }
+  }
+
   void finish()
   {
     end_block();
+    if (flobs_auto)
+      im.patch(16, static_cast<uint64_t>(flob_no + 1), 2);
     // The last FLOB is whole unless the file was cut.
     if (flob_no >= 0 && im.end == SIZE_MAX)
       im.fill_to(28 + 65536 * static_cast<size_t>(flob_no + 1), 0xff);
@@ -679,6 +795,11 @@ int main(int argc, char** argv)
     bytes = fsh.im.b;
     if (fsh.im.end != SIZE_MAX)
       bytes.resize(std::min(bytes.size(), fsh.im.end));
+    if (fsh.generated)
+      std::printf("waypoints=%lld routes=%lld route_points=%lld tracks=%lld track_points=%lld\n",
+                  static_cast<long long>(fsh.gen_wpt), static_cast<long long>(fsh.gen_rte),
+                  static_cast<long long>(fsh.gen_rtept), static_cast<long long>(fsh.gen_trk),
+                  static_cast<long long>(fsh.gen_trkpt));
   }
   FILE* f = std::fopen(argv[2], "wb");
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
