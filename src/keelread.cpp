@@ -238,10 +238,8 @@ static void walk_table(const adm_file* f, const char* what, uint32_t start, uint
     std::fprintf(stderr, "keelread: %s: %llu of %lu entries lie beyond the end of the file and are left out\n", what,
                  static_cast<unsigned long long>(entries - k), static_cast<unsigned long>(entries));
   if (fields_out)
-    std::fprintf(stderr,
-                 "keelread: %s: %lu name, point count or point offset field(s) lie beyond the end of the file "
-                 "and are not used\n",
-                 what, static_cast<unsigned long>(fields_out));
+    std::fprintf(stderr, "keelread: %s: %lu of its name, point count and point offset fields lie beyond the end of "
+                 "the file and are not used\n", what, static_cast<unsigned long>(fields_out));
 }
 
 void parse_adm(const adm_file* f, int format)

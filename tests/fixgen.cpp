@@ -49,7 +49,9 @@
 //                             header data area)
 //   field type=T (text="..." | int=N | int=points | hex=HEX) [size=N]
 //                             a header descriptor and its data; int=points
-//                             is the offset of the first point
+//                             is the offset of the first point; an int
+//                             takes size bytes (default 4), a text or hex
+//                             exactly its own, whatever size= says
 //   ddesc type=T size=N [a=N] a data descriptor
 //   point (lat= lon= | pos=LAT,LON) [ts=N | time=ISO] [depth=N | depth_m=X
 //         | depth=none] [tempr=N | tempr=none] [d=N]
@@ -652,9 +654,9 @@ struct adm_builder {
           f.data = le(static_cast<uint64_t>(num(a.str("int"))), std::min(size, 8));
         f.data.resize(static_cast<size_t>(size), 0);
       }
+      // A text or hex field holds exactly its bytes; a size= that differs
+      // makes the descriptor lie about them.
       f.size = static_cast<int>(num(a, "size", static_cast<int64_t>(f.data.size())));
-      if (!f.points_offset)
-        f.data.resize(static_cast<size_t>(f.size), 0);
       fields.push_back(f);
     } else if (d == "ddesc") {
       std::vector<uint8_t> e = {static_cast<uint8_t>(num(a.str("type"))), static_cast<uint8_t>(num(a, "a", 0))};
