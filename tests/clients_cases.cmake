@@ -1,5 +1,8 @@
 # The counts each client must find in the golden documents, from their
-# fixture descriptions in tests/data.
+# fixture descriptions in tests/data. The GPX schema excludes longitude
+# 180.0 and anything below -180.0, which the converter writes for points
+# exactly on the antimeridian (raw east 2147483647 and -2147483648): such
+# points are kept out of these fixtures.
 #            name     waypoints routes route_points tracks track_points
 clients_gpx(sample    4 1 2 1 7)
 clients_gpx(edges     5 2 1 4 9)

@@ -1,7 +1,7 @@
 // fixgen: writes test inputs (ARCHIVE.FSH archives and ADM track files)
 // from readable descriptions, so that no test carries an opaque binary.
 //
-//   fixgen DESCRIPTION OUTPUT
+//   fixgen [-s] DESCRIPTION OUTPUT     (-s: the last FLOB is not filled)
 //
 // A description is a list of lines; "#" starts a comment. Each line is a
 // directive followed by key=value settings (values may be numbers in
@@ -283,6 +283,7 @@ struct archive_builder {
   int cnt_val = 0;
   bool counting_pts = false, counting_wpts = false;
   bool flobs_auto = false;
+  bool short_flob = false;
   // What `generate` wrote, for the tests that check what readers see.
   int64_t gen_wpt = 0, gen_rte = 0, gen_rtept = 0, gen_trk = 0, gen_trkpt = 0;
   bool generated = false;
@@ -602,7 +603,7 @@ struct archive_builder {
     if (flobs_auto)
       im.patch(16, static_cast<uint64_t>(flob_no + 1), 2);
     // The last FLOB is whole unless the file was cut.
-    if (flob_no >= 0 && im.end == SIZE_MAX)
+    if (flob_no >= 0 && im.end == SIZE_MAX && !short_flob)
       im.fill_to(28 + 65536 * static_cast<size_t>(flob_no + 1), 0xff);
   }
 };
@@ -764,8 +765,15 @@ struct adm_builder {
 
 int main(int argc, char** argv)
 {
+  // -s: leave the last FLOB of an archive as short as its blocks, instead
+  // of filling it to its 64 KiB (small seeds for the fuzzer).
+  bool short_flob = argc == 4 && std::strcmp(argv[1], "-s") == 0;
+  if (short_flob) {
+    argv++;
+    argc--;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: fixgen DESCRIPTION OUTPUT\n");
+    std::fprintf(stderr, "usage: fixgen [-s] DESCRIPTION OUTPUT\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -774,6 +782,7 @@ int main(int argc, char** argv)
     return 2;
   }
   archive_builder fsh;
+  fsh.short_flob = short_flob;
   adm_builder adm;
   enum { NONE, FSH, ADM } kind = NONE;
   std::string text;

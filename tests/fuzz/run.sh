@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Fuzzes brinecast and keelread with AFL++, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer: each program's own main runs in persistent
+# mode (afl_main.cpp), from the option parsing to the last write.
+#
+#   tests/fuzz/run.sh SECONDS [INSTANCES] [brinecast|keelread|all]
+#
+# Seeds are the fixtures of tests/data, built by fixgen. brinecast runs one
+# instance per output format (and more in that rotation when INSTANCES is
+# larger), keelread one per format; all instances of a program share one
+# corpus. The run ends after SECONDS; it prints the executions and the
+# coverage reached, and fails when AFL++ found a crash or a hang, which are
+# left in build-afl/fuzz/<program>/*/crashes and hangs.
+set -eu
+seconds=${1:-60} instances=${2:-3} which=${3:-all}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build-afl
+out=$build/fuzz
+
+if [ ! -x "$build/src/brinecast" ] || [ "${REBUILD:-}" = 1 ]; then
+  CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$build" -j"$(nproc)" --target afl_brinecast afl_keelread fixgen > /dev/null
+fi
+
+export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
+export AFL_SKIP_CRASHES=1 AFL_QUIET=1
+
+# Seeds: every fixture, with the padding of its last FLOB left off so that
+# most stay small.
+seeds() {  # program dir
+  mkdir -p "$2"
+  for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/findings/*.txt; do
+    [ -f "$d" ] || continue
+    case "$(grep -v '^#' "$d" | grep -m1 -o '^[a-z]*')" in
+      adm) [ "$1" = keelread ] || continue ;;
+      *) [ "$1" = brinecast ] || continue ;;
+    esac
+    grep -q '^generate' "$d" && continue
+    name=$(basename "$d" .txt)
+    "$build/tests/fixgen" -s "$d" "$2/$name" > /dev/null
+    # Past 64 KiB a seed is cut to its first FLOB and a little of the next.
+    if [ "$(stat -c %s "$2/$name")" -gt 70000 ]; then truncate -s 66000 "$2/$name"; fi
+  done
+}
+
+fuzz() {  # program
+  local prog=$1 n=0 pids=()
+  local formats
+  if [ "$prog" = brinecast ]; then formats=("-f osm" "-f csv" "-f gpx"); else formats=("-f osm" "-f csv"); fi
+  rm -rf "$out/$prog" "$out/$prog.seeds"
+  seeds "$prog" "$out/$prog.seeds"
+  mkdir -p "$out/$prog"
+  for ((i = 0; i < instances; i++)); do
+    local role=-S; [ $i = 0 ] && role=-M
+    # shellcheck disable=SC2086
+    timeout -k 10 $((seconds + 30)) afl-fuzz $role "f$i" -i "$out/$prog.seeds" -o "$out/$prog" \
+      -x "$root/tests/fuzz/$prog.dict" -m none -t 2000 -V "$seconds" \
+      -- "$build/tests/fuzz/afl_$prog" ${formats[$((i % ${#formats[@]}))]} > "$out/$prog/f$i.log" 2>&1 &
+    pids+=($!)
+  done
+  wait "${pids[@]}" || true
+  local execs=0 crashes=0 hangs=0 cov=""
+  for s in "$out/$prog"/*/fuzzer_stats; do
+    execs=$((execs + $(sed -n 's/^execs_done *: *//p' "$s")))
+    crashes=$((crashes + $(sed -n 's/^saved_crashes *: *//p' "$s")))
+    hangs=$((hangs + $(sed -n 's/^saved_hangs *: *//p' "$s")))
+    cov="$cov $(sed -n 's/^bitmap_cvg *: *//p' "$s")"
+  done
+  echo "$prog: $execs executions, $crashes crashes, $hangs hangs, coverage per instance:$cov"
+  [ "$crashes" = 0 ] && [ "$hangs" = 0 ]
+}
+
+status=0
+if [ "$which" = all ] || [ "$which" = brinecast ]; then fuzz brinecast || status=1; fi
+if [ "$which" = all ] || [ "$which" = keelread ]; then fuzz keelread || status=1; fi
+exit $status
