@@ -468,7 +468,7 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
       r->hdr3.wpt_cnt = static_cast<int16_t>(k);
       break;
     }
-    fsh_wpt_data_t w;
+    fsh_wpt_data_t w{};
     int want = p[off + 16 + 34] + p[off + 16 + 35];
     if (fsh_wpt_data_load(p + off + 16, len - off - 16, &w) > 0) {
       damaged(&b->hdr, "route waypoint %d texts cut from %d to %d bytes", k, want, w.name_len + w.cmt_len);

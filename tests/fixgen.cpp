@@ -30,6 +30,7 @@
 //                                                      raw data of a block
 //   cut [at=N | back=N]       ends the file here, at offset N, or N bytes
 //                             before the current position
+//   repeat N LINE             any directive line, N times
 //   generate [waypoints=N] [tracks=N segments=N points=N] [routes=N
 //            route_wpts=N] [seed=N] [origin=LAT,LON]
 //                             a realistic archive of that size: a random
@@ -791,12 +792,26 @@ int main(int argc, char** argv)
     args a = parse_line(text);
     if (a.directive.empty())
       continue;
+    // "repeat N LINE" is LINE, N times.
+    int64_t times = 1;
+    if (a.directive == "repeat") {
+      size_t p = text.find("repeat") + 6;
+      std::string rest = text.substr(p);
+      size_t sp = rest.find_first_not_of(" \t");
+      size_t end = rest.find_first_of(" \t", sp);
+      if (sp == std::string::npos || end == std::string::npos)
+        die(lineno, "repeat N LINE");
+      times = num(rest.substr(sp, end - sp));
+      a = parse_line(rest.substr(end));
+    }
     if (kind == NONE)
       kind = a.directive == "adm" ? ADM : FSH;
-    if (kind == ADM)
-      adm.line(a);
-    else
-      fsh.line(a);
+    for (int64_t i = 0; i < times; i++) {
+      if (kind == ADM)
+        adm.line(a);
+      else
+        fsh.line(a);
+    }
   }
   std::vector<uint8_t> bytes;
   if (kind == ADM)

@@ -1,0 +1,124 @@
+// Per-point costs of the conversion: the Mercator iteration that every
+// written point needs, number formatting, and each writer's output of one
+// point, to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "brinecast.h"
+#include "textout.h"
+
+int vlog(const char*, ...) { return 0; }
+
+namespace {
+
+ellipsoid_t wgs84()
+{
+  ellipsoid_t el{6378137.0, 6356752.3142, 0};
+  init_ellipsoid(&el);
+  return el;
+}
+
+// Raw northings across the charts (about -70 to 70 degrees).
+std::vector<int32_t> northings(size_t n)
+{
+  std::vector<int32_t> v(n);
+  uint64_t s = 1;
+  for (int32_t& x : v) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    x = static_cast<int32_t>(static_cast<int64_t>(s >> 33) % 1100000000) - 550000000 + 500000000;
+  }
+  return v;
+}
+
+void BM_MercatorIteration(benchmark::State& st)
+{
+  const ellipsoid_t el = wgs84();
+  auto v = northings(4096);
+  size_t i = 0;
+  for (auto _ : st) {
+    double north_m, lon;
+    raycoord_norm(v[i++ & 4095], 0, &north_m, &lon);
+    benchmark::DoNotOptimize(phi_iterate_merc(&el, north_m));
+  }
+}
+BENCHMARK(BM_MercatorIteration);
+
+void BM_FixedToChars(benchmark::State& st)
+{
+  const int prec = static_cast<int>(st.range(0));
+  auto v = northings(4096);
+  char buf[64];
+  size_t i = 0;
+  for (auto _ : st) {
+    double x = v[i++ & 4095] / 1e7;
+    benchmark::DoNotOptimize(std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, prec));
+  }
+}
+BENCHMARK(BM_FixedToChars)->Arg(1)->Arg(7)->Arg(8);
+
+void BM_FixedPrintf(benchmark::State& st)
+{
+  auto v = northings(4096);
+  char buf[64];
+  size_t i = 0;
+  for (auto _ : st) {
+    double x = v[i++ & 4095] / 1e7;
+    benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.8f", x));
+  }
+}
+BENCHMARK(BM_FixedPrintf);
+
+// A track of 4680 points in one segment, as a full segment block holds.
+struct one_track {
+  std::vector<uint8_t> data;
+  fsh_block_header_t bhdr{};
+  track_t trk{};
+  track_segment_t seg{};
+  one_track()
+  {
+    auto v = northings(4680);
+    data.resize(8 + 14 * v.size());
+    for (size_t i = 0; i < v.size(); i++) {
+      uint8_t* p = &data[8 + 14 * i];
+      int32_t east = static_cast<int32_t>(120000000 + 1000 * i);
+      std::memcpy(p, &v[i], 4);
+      std::memcpy(p + 4, &east, 4);
+      p[8] = 0x80, p[9] = 0x70, p[10] = static_cast<uint8_t>(i), p[11] = 0x01, p[12] = 0, p[13] = 0;
+    }
+    seg = {&bhdr, {0, static_cast<int16_t>(v.size()), 0}, data.data() + 8, static_cast<int>(v.size())};
+    trk.bhdr = &bhdr;
+    std::memcpy(trk.mta.name, "Benchmark\0\0\0\0\0\0", 16);
+    trk.mta.guid_cnt = 1;
+    trk.tseg = &seg;
+  }
+};
+
+template <int (*writer)(FILE*, const track_t*, int, const ellipsoid_t*)>
+void track_points(benchmark::State& st)
+{
+  const ellipsoid_t el = wgs84();
+  one_track t;
+  FILE* out = std::fopen("/dev/null", "w");
+  static char buf[1 << 20];
+  std::setvbuf(out, buf, _IOFBF, sizeof buf);
+  for (auto _ : st)
+    writer(out, &t.trk, 1, &el);
+  st.SetItemsProcessed(st.iterations() * t.seg.pt_cnt);
+  std::fclose(out);
+}
+
+int osm_track(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+{
+  return track_output_osm_nodes(out, const_cast<track_t*>(trk), cnt, el);
+}
+
+BENCHMARK(track_points<track_output_gpx>)->Name("BM_GpxTrackPoints");
+BENCHMARK(track_points<osm_track>)->Name("BM_OsmTrackPoints");
+BENCHMARK(track_points<track_output>)->Name("BM_CsvTrackPoints");
+
+}  // namespace
+
+BENCHMARK_MAIN();
