@@ -65,7 +65,7 @@ int main(int argc, char** argv)
   const int fd = 0;
   int fmt_out = FMT_OSM;
   int flob_cnt = 0;
-  FILE* out = stdout;
+  out_t* out = out_stdout();
 
   for (int c; (c = getopt(argc, argv, "cf:hq")) != -1;) {
     switch (c) {
@@ -100,10 +100,6 @@ int main(int argc, char** argv)
         break;  // getopt has said what was wrong
     }
   }
-
-  // One large buffer for the document.
-  static char outbuf[1 << 20];
-  std::setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
 
   vlog("%s\n", banner_);
   check_endian();
@@ -164,7 +160,7 @@ int main(int argc, char** argv)
   std::free(blk);
   // A document that could not be written whole (a full disk, a closed
   // pipe) must not end in success.
-  if (std::fflush(out) != 0 || std::ferror(out))
+  if (out_flush(out) != 0)
     fsh_fatal_errno("write");
   return 0;
 }

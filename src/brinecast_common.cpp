@@ -17,3 +17,32 @@ coord fsh_position(const ellipsoid_t* el, int32_t north, int32_t east)
   c.lat = phi_iterate_merc(el, north_m) * 180 / 3.141592653589793;
   return c;
 }
+
+static double celsius(int tempr) { return fsh_celsius(static_cast<unsigned>(tempr)); }
+static double metres(int depth) { return depth / 100.0; }
+static double elevation(int depth) { return depth / -100.0; }
+
+void out_celsius(out_t* out, uint16_t tempr)
+{
+  static fixed1_memo memo;
+  out_fixed1_memo<celsius>(out, &memo, tempr, tempr);
+}
+
+// Track point depths are 16-bit; waypoint depths may lie outside that.
+void out_depth_m(out_t* out, int32_t depth)
+{
+  static fixed1_memo memo;
+  if (depth >= INT16_MIN && depth <= INT16_MAX)
+    out_fixed1_memo<metres>(out, &memo, depth, depth);
+  else
+    out_fixed(out, metres(depth), 1);
+}
+
+void out_depth_ele(out_t* out, int32_t depth)
+{
+  static fixed1_memo memo;
+  if (depth >= INT16_MIN && depth <= INT16_MAX)
+    out_fixed1_memo<elevation>(out, &memo, depth, depth);
+  else
+    out_fixed(out, elevation(depth), 1);
+}

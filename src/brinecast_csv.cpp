@@ -1,7 +1,6 @@
 // Annotated CSV listing: data lines separated by ", ", comment lines
 // beginning with "#". Texts are written as stored, without quoting.
 #include "brinecast.h"
-#include "textout.h"
 
 static const char hex_[] = "0123456789abcdef";
 
@@ -10,12 +9,12 @@ void hexdump(const void* buf, int len)
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   for (int i = 0; i < len; i++) {
     char b[3] = {hex_[p[i] >> 4], hex_[p[i] & 15], ' '};
-    fwrite_unlocked(b, 1, 3, stdout);
+    out_mem(out_stdout(), b, 3);
   }
-  putc_unlocked('\n', stdout);
+  out_chr(out_stdout(), '\n');
 }
 
-void output_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
+void output_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
 {
   coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24];
@@ -32,7 +31,7 @@ void output_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int
   if (wpd->tempr == 0xffff)
     out_lit(out, "N/A, ");
   else {
-    out_fixed(out, fsh_celsius(wpd->tempr), 1);
+    out_celsius(out, wpd->tempr);
     out_lit(out, ", ");
   }
   if (wpd->depth == -1)
@@ -49,7 +48,7 @@ void output_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int
   out_lit(out, "\n");
 }
 
-int wpt_01_output(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+int wpt_01_output(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
   out_lit(out,
           "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
@@ -65,7 +64,7 @@ int wpt_01_output(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
 }
 
 // "%.1f nm, %.1f m" of a distance in degrees of arc.
-static void out_distance(FILE* out, double deg)
+static void out_distance(out_t* out, double deg)
 {
   out_fixed(out, deg * 60, 1);
   out_lit(out, " nm, ");
@@ -73,18 +72,18 @@ static void out_distance(FILE* out, double deg)
   out_lit(out, " m\n");
 }
 
-int track_output(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+int track_output(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
 {
   for (int t = 0; t < cnt; t++) {
     const fsh_track_meta_t* m = &trk[t].mta;
     out_lit(out, "# ----- BEGIN TRACK -----\n# name = '");
     out_text(out, m->name, 16);
     out_lit(out, "', tempr_start = ");
-    out_fixed(out, fsh_celsius(m->tempr_start), 1);
+    out_celsius(out, m->tempr_start);
     out_lit(out, ", depth_start = ");
     out_int(out, m->depth_start);
     out_lit(out, ", tempr_end = ");
-    out_fixed(out, fsh_celsius(m->tempr_end), 1);
+    out_celsius(out, m->tempr_end);
     out_lit(out, ", depth_end = ");
     out_int(out, m->depth_end);
     out_lit(out, ", length = ");
@@ -134,7 +133,7 @@ int track_output(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
         out_lit(out, ", ");
         out_int(out, p.depth);
         out_lit(out, ", ");
-        out_fixed(out, fsh_celsius(p.tempr), 1);
+        out_celsius(out, p.tempr);
         out_lit(out, ", ");
         out_int(out, p.c);
         out_lit(out, ", ");
@@ -158,13 +157,13 @@ int track_output(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
   return 0;
 }
 
-static void out_coord7(FILE* out, const char* label, int32_t v)
+static void out_coord7(out_t* out, const char* label, int32_t v)
 {
   out_str(out, label);
   out_fixed(out, v / 10000000.0, 7);
 }
 
-int route_output(FILE* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
 {
   for (int r = 0; r < cnt; r++) {
     const route21_t* rt = &rte[r];

@@ -1,11 +1,10 @@
 // GPX 1.1 document: all wpt, then all rte, then all trk, in the order the
 // schema requires. Depths are written as negative elevations.
 #include "brinecast.h"
-#include "textout.h"
 
 static const char GPX_ESC[] = "&<>";
 
-void gpx_start(FILE* out)
+void gpx_start(out_t* out)
 {
   out_lit(out,
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -15,9 +14,9 @@ void gpx_start(FILE* out)
           "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
 }
 
-void gpx_end(FILE* out) { out_lit(out, "</gpx>\n"); }
+void gpx_end(out_t* out) { out_lit(out, "</gpx>\n"); }
 
-void output_gpx_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
+void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
 {
   const char* elem = type == FSH_BLK_WPT ? "wpt" : "rtept";
   coord c = fsh_position(el, wpd->north, wpd->east);
@@ -35,7 +34,7 @@ void output_gpx_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el,
   out_lit(out, "\">\n");
   if (wpd->depth != -1) {
     out_lit(out, "      <ele>");
-    out_fixed(out, wpd->depth / -100.0, 1);
+    out_depth_ele(out, wpd->depth);
     out_lit(out, "</ele>\n");
   }
   out_lit(out, "      <time>");
@@ -49,7 +48,7 @@ void output_gpx_wpt(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el,
   out_lit(out, ">\n");
 }
 
-int wpt_01_output_gpx_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+int wpt_01_output_gpx_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
   for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
     uint64_t guid;
@@ -60,7 +59,7 @@ int wpt_01_output_gpx_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t
   return 0;
 }
 
-int route_output_gpx_ways(FILE* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+int route_output_gpx_ways(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
 {
   for (int r = 0; r < cnt; r++) {
     char name[64], cmt[64];
@@ -84,7 +83,7 @@ int route_output_gpx_ways(FILE* out, const route21_t* rte, int cnt, const ellips
   return 0;
 }
 
-int track_output_gpx(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+int track_output_gpx(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
 {
   for (int t = 0; t < cnt; t++) {
     char name[64];
@@ -104,7 +103,7 @@ int track_output_gpx(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* 
         out_lit(out, "\" lon=\"");
         out_fixed(out, c.lon, 8);
         out_lit(out, "\">\n    <ele>");
-        out_fixed(out, p.depth / -100.0, 1);
+        out_depth_ele(out, p.depth);
         out_lit(out, "</ele>\n   </trkpt>\n");
       }
     }

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "brinecast.h"
-#include "textout.h"
 
 // Length of the valid UTF-8 sequence of an XML character at s[0] (a byte
 // of 0x80 or above), or 0 when the bytes are not one. Overlong forms,
@@ -94,15 +93,15 @@ static int id_ = 0;
 
 int get_id() { return --id_; }
 
-void osm_start(FILE* out)
+void osm_start(out_t* out)
 {
   out_lit(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"brinecast\">\n");
 }
 
-void osm_end(FILE* out) { out_lit(out, "</osm>\n"); }
+void osm_end(out_t* out) { out_lit(out, "</osm>\n"); }
 
 // Node tags that only some nodes carry.
-static void out_tag(FILE* out, const char* k, const char* v)
+static void out_tag(out_t* out, const char* k, const char* v)
 {
   out_lit(out, "      <tag k=\"");
   out_str(out, k);
@@ -111,7 +110,7 @@ static void out_tag(FILE* out, const char* k, const char* v)
   out_lit(out, "\"/>\n");
 }
 
-void output_osm_nodes(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int id, const char* wpt_type)
+void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int id, const char* wpt_type)
 {
   coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24], name[64], cmt[64];
@@ -133,18 +132,18 @@ void output_osm_nodes(FILE* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* e
   out_tag(out, "description", cmt);
   if (wpd->depth != -1) {
     out_lit(out, "      <tag k=\"seamark:sounding\" v=\"");
-    out_fixed(out, wpd->depth / 100.0, 1);
+    out_depth_m(out, wpd->depth);
     out_lit(out, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
   }
   if (wpd->tempr != 0xffff) {
     out_lit(out, "      <tag k=\"temperature\" v=\"");
-    out_fixed(out, fsh_celsius(wpd->tempr), 1);
+    out_celsius(out, wpd->tempr);
     out_lit(out, "\"/>\n");
   }
   out_lit(out, "   </node>\n");
 }
 
-int wpt_01_output_osm_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t* el)
+int wpt_01_output_osm_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
   for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
     uint64_t guid;
@@ -155,7 +154,7 @@ int wpt_01_output_osm_nodes(FILE* out, const fsh_block_t* blk, const ellipsoid_t
   return 0;
 }
 
-int track_output_osm_nodes(FILE* out, track_t* trk, int cnt, const ellipsoid_t* el)
+int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t* el)
 {
   // Track points become nodes through a waypoint record of their own: no
   // time (1970-01-01T00:00:00Z), no texts, no temperature.
@@ -181,7 +180,7 @@ int track_output_osm_nodes(FILE* out, track_t* trk, int cnt, const ellipsoid_t* 
   return 0;
 }
 
-int route_output_osm_nodes(FILE* out, route21_t* rte, int cnt, const ellipsoid_t* el)
+int route_output_osm_nodes(out_t* out, route21_t* rte, int cnt, const ellipsoid_t* el)
 {
   for (int r = 0; r < cnt; r++) {
     rte[r].first_id = get_id();
@@ -211,7 +210,7 @@ static void now_text(char* buf, size_t len)
     std::memcpy(buf, text, n + 1);
 }
 
-static void out_way(FILE* out, const char* ts, const char* name, const char* type, int first_id, int last_id)
+static void out_way(out_t* out, const char* ts, const char* name, const char* type, int first_id, int last_id)
 {
   out_lit(out, "   <way id=\"");
   out_int(out, get_id());
@@ -228,7 +227,7 @@ static void out_way(FILE* out, const char* ts, const char* name, const char* typ
   out_lit(out, "   </way>\n");
 }
 
-int track_output_osm_ways(FILE* out, const track_t* trk, int cnt)
+int track_output_osm_ways(out_t* out, const track_t* trk, int cnt)
 {
   char ts[24], name[64];
   now_text(ts, sizeof ts);
@@ -239,7 +238,7 @@ int track_output_osm_ways(FILE* out, const track_t* trk, int cnt)
   return 0;
 }
 
-int route_output_osm_ways(FILE* out, const route21_t* rte, int cnt)
+int route_output_osm_ways(out_t* out, const route21_t* rte, int cnt)
 {
   char ts[24], name[64];
   now_text(ts, sizeof ts);

@@ -175,14 +175,28 @@ const char* guid_to_string(uint64_t guid)
 
 int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len)
 {
-  time_t t = static_cast<time_t>(ts->date) * 86400 + ts->timeofday;
-  struct tm tm;
+  // Track points all carry the same (empty) time: the last text is kept.
+  static fsh_timestamp_t last_ = {0, 0};
+  static char last_text_[24] = "1970-01-01T00:00:00Z";
+  static int last_n_ = 20;
   if (len <= 0)
     return 0;
+  if (ts->timeofday == last_.timeofday && ts->date == last_.date && last_n_ < len) {
+    std::memcpy(buf, last_text_, static_cast<size_t>(last_n_) + 1);
+    return last_n_;
+  }
+  time_t t = static_cast<time_t>(ts->date) * 86400 + ts->timeofday;
+  struct tm tm;
   buf[0] = '\0';
   if (!gmtime_r(&t, &tm))
     return 0;
-  return static_cast<int>(std::strftime(buf, static_cast<size_t>(len), "%Y-%m-%dT%H:%M:%SZ", &tm));
+  int n = static_cast<int>(std::strftime(buf, static_cast<size_t>(len), "%Y-%m-%dT%H:%M:%SZ", &tm));
+  if (n > 0 && n < static_cast<int>(sizeof last_text_)) {
+    last_ = *ts;
+    std::memcpy(last_text_, buf, static_cast<size_t>(n) + 1);
+    last_n_ = n;
+  }
+  return n;
 }
 
 // ---------------------------------------------------------------------

@@ -102,37 +102,39 @@ static double point_tempr(const adm_track_point_t* tp)
 
 void output_node(const adm_track_point_t* tp)
 {
+  out_t* so = out_stdout();
   char ts[64];
   point_time(tp, ts, sizeof ts);
-  out_str(stdout, ts);
-  out_lit(stdout, ",");
-  out_fixed(stdout, tp->lat / ADM_DEG, 4);
-  out_lit(stdout, ",");
-  out_fixed(stdout, tp->lon / ADM_DEG, 4);
-  out_lit(stdout, ",");
-  out_fixed(stdout, point_depth(tp) / 100, 1);
-  out_lit(stdout, ",");
-  out_fixed(stdout, point_tempr(tp), 1);
-  out_lit(stdout, "\n");
+  out_str(so, ts);
+  out_lit(so, ",");
+  out_fixed(so, tp->lat / ADM_DEG, 4);
+  out_lit(so, ",");
+  out_fixed(so, tp->lon / ADM_DEG, 4);
+  out_lit(so, ",");
+  out_fixed(so, point_depth(tp) / 100, 1);
+  out_lit(so, ",");
+  out_fixed(so, point_tempr(tp), 1);
+  out_lit(so, "\n");
 }
 
 static int id_ = 0;
 
 void output_osm_node(const adm_track_point_t* tp)
 {
+  out_t* so = out_stdout();
   char ts[64];
   point_time(tp, ts, sizeof ts);
-  out_lit(stdout, "<node id='");
-  out_int(stdout, --id_);
-  out_lit(stdout, "' timestamp='");
-  out_str(stdout, ts);
-  out_lit(stdout, "' version='1' lat='");
-  out_fixed(stdout, tp->lat / ADM_DEG, 7);
-  out_lit(stdout, "' lon='");
-  out_fixed(stdout, tp->lon / ADM_DEG, 7);
-  out_lit(stdout, "'>\n<tag k='seamark:sounding' v='");
-  out_fixed(stdout, point_depth(tp) / 100, 1);
-  out_lit(stdout, "'/>\n<tag k='seamark:type' v='sounding'/>\n</node>\n");
+  out_lit(so, "<node id='");
+  out_int(so, --id_);
+  out_lit(so, "' timestamp='");
+  out_str(so, ts);
+  out_lit(so, "' version='1' lat='");
+  out_fixed(so, tp->lat / ADM_DEG, 7);
+  out_lit(so, "' lon='");
+  out_fixed(so, tp->lon / ADM_DEG, 7);
+  out_lit(so, "'>\n<tag k='seamark:sounding' v='");
+  out_fixed(so, point_depth(tp) / 100, 1);
+  out_lit(so, "'/>\n<tag k='seamark:type' v='sounding'/>\n</node>\n");
 }
 
 // Length of the valid UTF-8 sequence at s[0] (0x80 or above), else 0.
@@ -162,28 +164,29 @@ static int utf8_len(const uint8_t* s, size_t avail)
 // line feed after the name keeps it away from the closing "-->".
 static void out_comment_text(const uint8_t* s, size_t n)
 {
+  out_t* so = out_stdout();
   for (size_t i = 0; i < n;) {
     unsigned c = s[i];
     if (c == '-') {
-      putc_unlocked('-', stdout);
+      out_chr(so, static_cast<char>('-'));
       if (i + 1 < n && s[i + 1] == '-')
-        putc_unlocked(' ', stdout);
+        out_chr(so, static_cast<char>(' '));
       i++;
     } else if (c >= 0x80) {
       int len = utf8_len(s + i, n - i);
       if (len) {
-        fwrite_unlocked(s + i, 1, static_cast<size_t>(len), stdout);
+        out_mem(so, reinterpret_cast<const char*>(s + i), static_cast<size_t>(len));
         i += static_cast<size_t>(len);
       } else {
-        putc_unlocked(static_cast<int>(0xc0 | c >> 6), stdout);
-        putc_unlocked(static_cast<int>(0x80 | (c & 0x3f)), stdout);
+        out_chr(so, static_cast<char>(static_cast<int>(0xc0 | c >> 6)));
+        out_chr(so, static_cast<char>(static_cast<int>(0x80 | (c & 0x3f))));
         i++;
       }
     } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out_lit(stdout, "\xef\xbf\xbd");
+      out_lit(so, "\xef\xbf\xbd");
       i++;
     } else {
-      putc_unlocked(static_cast<int>(c), stdout);
+      out_chr(so, static_cast<char>(static_cast<int>(c)));
       i++;
     }
   }
@@ -204,6 +207,7 @@ struct adm_fields {
 static void walk_table(const adm_file* f, const char* what, uint32_t start, uint32_t entries, uint32_t start_hdr,
                        adm_fields* fl)
 {
+  out_t* so = out_stdout();
   uint32_t fields_out = 0;
   uint64_t k = 0;
   for (; k < entries; k++) {
@@ -211,7 +215,7 @@ static void walk_table(const adm_file* f, const char* what, uint32_t start, uint
     if (!in_file(f, off, ADM_DESCRIPTOR_SIZE))
       break;
     adm_descriptor_t d{f->p[off], f->p[off + 1], le16(f->p + off + 2)};
-    std::printf("type = 0x%0x, size = %d\n", d.type, d.size);
+    out_printf(so, "type = 0x%0x, size = %d\n", d.type, d.size);
     if (!fl)
       continue;
     uint64_t at = start_hdr + fl->hlen;
@@ -242,10 +246,22 @@ static void walk_table(const adm_file* f, const char* what, uint32_t start, uint
                  "the file and are not used\n", what, static_cast<unsigned long>(fields_out));
 }
 
+// "%3d: "
+static void out_index(out_t* o, uint32_t i)
+{
+  if (i < 10)
+    out_lit(o, "  ");
+  else if (i < 100)
+    out_lit(o, " ");
+  out_int(o, static_cast<int32_t>(i));
+  out_lit(o, ": ");
+}
+
 void parse_adm(const adm_file* f, int format)
 {
+  out_t* so = out_stdout();
   adm_trk_header_t th = load_header(f->p);
-  std::printf(
+  out_printf(so, 
       "<!--\nheader descriptor table: %d, at offset 0x%0x\ndata descriptor table: %d, at offset 0x%0x\nheader: "
       "0x%0x\n",
       static_cast<int>(th.hdr_tbl_entries), th.start_hdr_tbl, static_cast<int>(th.data_desc_tbl_entries),
@@ -255,13 +271,13 @@ void parse_adm(const adm_file* f, int format)
   walk_table(f, "header descriptor table", th.start_hdr_tbl, th.hdr_tbl_entries, th.start_hdr, &fl);
   walk_table(f, "data descriptor table", th.start_data_desc_tbl, th.data_desc_tbl_entries, 0, nullptr);
 
-  std::printf("trackpoints: %d\nname: ", static_cast<int>(fl.numtp));
+  out_printf(so, "trackpoints: %d\nname: ", static_cast<int>(fl.numtp));
   size_t namelen = fl.name ? strnlen(reinterpret_cast<const char*>(fl.name), fl.namelen) : 0;
   if (format == FMT_OSM)
     out_comment_text(fl.name, namelen);
   else if (namelen)
-    fwrite_unlocked(fl.name, 1, namelen, stdout);
-  std::printf("\ntotal header length: %ld\n-->\n",
+    out_mem(so, reinterpret_cast<const char*>(fl.name), namelen);
+  out_printf(so, "\ntotal header length: %ld\n-->\n",
               static_cast<long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 +
                                 fl.hlen + ADM_HEADER_SIZE));
 
@@ -283,7 +299,7 @@ void parse_adm(const adm_file* f, int format)
     if (format == FMT_OSM)
       output_osm_node(&tp);
     else {
-      std::printf("%3d: ", static_cast<int>(i));
+      out_index(so, i);
       output_node(&tp);
     }
   }
@@ -332,16 +348,17 @@ int main(int argc, char** argv)
     return 1;
   }
 
-  static char outbuf[1 << 20];
-  std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  out_t* so = out_stdout();
   if (format == FMT_OSM)
-    std::printf("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='keeldump'>\n");
+    out_lit(so, "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='keeldump'>\n");
   parse_adm(&f, format);
   if (format == FMT_OSM)
-    std::printf("</osm>\n");
+    out_lit(so, "</osm>\n");
+  // The document is written before the mapping goes away; a document that
+  // could not be written whole (a full disk, a closed pipe) is a failure.
+  if (out_flush(so) != 0)
+    fatal_errno("write");
   if (munmap(map, static_cast<size_t>(st.st_size)) == -1)
     fatal_errno("munmap()");
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    fatal_errno("write");
   return 0;
 }

@@ -1,44 +1,163 @@
-// Text output helpers shared by both programs' writers. Numbers are
-// formatted with std::to_chars, which gives the same correctly rounded
-// digits as printf's "%.Nf" and "%d" in the C locale, whatever locale the
-// process runs in; text goes to the stream without the stdio lock.
+// Text output shared by both programs' writers: one large buffer in front
+// of a file descriptor, and the one formatting path for numbers.
+//
+// Numbers are formatted with std::to_chars, which gives the same correctly
+// rounded digits as printf's "%.Nf" and "%d" in the C locale, whatever
+// locale the process runs in. Built with TEXTOUT_PRINTF, the same calls go
+// through snprintf instead: the tests compare the two builds' documents.
 #ifndef TEXTOUT_H
 #define TEXTOUT_H
 
+#include <cerrno>
 #include <charconv>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
+struct out_t {
+  int fd;
+  int err;     // errno of the first failed write, 0 while all went well
+  size_t len;  // bytes waiting in buf
+  char buf[1 << 20];
+};
+
+// The program's standard output.
+inline out_t* out_stdout()
+{
+  static out_t o{1, 0, 0, {}};
+  return &o;
+}
+
+inline void out_write(out_t* o, const char* p, size_t n)
+{
+  while (n && !o->err) {
+    ssize_t w = write(o->fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0) {
+      o->err = w < 0 ? errno : EIO;
+      break;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Writes what is buffered; returns 0, or -1 with errno set when any write
+// of the stream failed. Output after a failure is dropped.
+inline int out_flush(out_t* o)
+{
+  out_write(o, o->buf, o->len);
+  o->len = 0;
+  if (o->err) {
+    errno = o->err;
+    return -1;
+  }
+  return 0;
+}
+
+// Room for `n` more bytes (n at most the buffer's size).
+inline char* out_room(out_t* o, size_t n)
+{
+  if (o->len + n > sizeof o->buf)
+    out_flush(o);
+  return o->buf + o->len;
+}
+
+inline void out_mem(out_t* o, const char* s, size_t n)
+{
+  if (n > sizeof o->buf / 2) {
+    out_flush(o);
+    out_write(o, s, n);
+    return;
+  }
+  std::memcpy(out_room(o, n), s, n);
+  o->len += n;
+}
+
 // A string literal, without measuring it at run time.
 template <size_t N>
-inline void out_lit(FILE* f, const char (&s)[N])
+inline void out_lit(out_t* o, const char (&s)[N])
 {
-  fwrite_unlocked(s, 1, N - 1, f);
+  out_mem(o, s, N - 1);
 }
 
-inline void out_str(FILE* f, const char* s) { fputs_unlocked(s, f); }
+inline void out_str(out_t* o, const char* s) { out_mem(o, s, std::strlen(s)); }
+
+inline void out_chr(out_t* o, char c)
+{
+  *out_room(o, 1) = c;
+  o->len++;
+}
 
 // Up to `n` bytes of `s`, stopping early at a zero byte ("%.*s").
-inline void out_text(FILE* f, const char* s, size_t n)
+inline void out_text(out_t* o, const char* s, size_t n)
 {
   const void* z = std::memchr(s, 0, n);
-  fwrite_unlocked(s, 1, z ? static_cast<size_t>(static_cast<const char*>(z) - s) : n, f);
+  out_mem(o, s, z ? static_cast<size_t>(static_cast<const char*>(z) - s) : n);
 }
 
-// "%.<prec>f"
-inline void out_fixed(FILE* f, double v, int prec)
+// "%.<prec>f"; the largest double has 309 integer digits.
+inline void out_fixed(out_t* o, double v, int prec)
 {
-  char b[400];  // the largest double has 309 integer digits
-  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, prec);
-  fwrite_unlocked(b, 1, static_cast<size_t>(r.ptr - b), f);
+  char* p = out_room(o, 320 + static_cast<size_t>(prec));
+#ifdef TEXTOUT_PRINTF
+  o->len += static_cast<size_t>(std::snprintf(p, 320 + static_cast<size_t>(prec) + 1, "%.*f", prec, v));
+#else
+  o->len += static_cast<size_t>(std::to_chars(p, p + 320 + prec, v, std::chars_format::fixed, prec).ptr - p);
+#endif
 }
 
-// "%d" and "%ld"
-inline void out_int(FILE* f, long long v)
+// "%d", "%ld"
+inline void out_int(out_t* o, long long v)
 {
-  char b[24];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  fwrite_unlocked(b, 1, static_cast<size_t>(r.ptr - b), f);
+  char* p = out_room(o, 24);
+#ifdef TEXTOUT_PRINTF
+  o->len += static_cast<size_t>(std::snprintf(p, 25, "%lld", v));
+#else
+  o->len += static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p);
+#endif
+}
+
+// printf, for the few lines that are written once per document.
+inline void out_printf(out_t* o, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+inline void out_printf(out_t* o, const char* fmt, ...)
+{
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (n > 0)
+    out_mem(o, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+}
+
+// "%.1f" of a function of a 16-bit value, formatted once per value: depths
+// and temperatures repeat across millions of points. The text is exactly
+// what out_fixed writes, because out_fixed made it.
+struct fixed1_memo {
+  uint8_t len[65536];  // 0: not yet formatted
+  char txt[65536][8];
+};
+
+template <double (*f)(int)>
+inline void out_fixed1_memo(out_t* o, fixed1_memo* m, int key, int v)
+{
+#ifdef TEXTOUT_PRINTF
+  (void)m;
+  (void)key;
+  out_fixed(o, f(v), 1);
+#else
+  unsigned k = static_cast<unsigned>(key) & 0xffff;
+  if (!m->len[k]) {
+    char* p = m->txt[k];
+    m->len[k] = static_cast<uint8_t>(std::to_chars(p, p + sizeof m->txt[k], f(v), std::chars_format::fixed, 1).ptr - p);
+  }
+  out_mem(o, m->txt[k], m->len[k]);
+#endif
 }
 
 #endif

@@ -32,10 +32,12 @@
 //                             before the current position
 //   repeat N LINE             any directive line, N times
 //   generate [waypoints=N] [tracks=N segments=N points=N] [routes=N
-//            route_wpts=N] [seed=N] [origin=LAT,LON]
+//            route_wpts=N] [seed=N] [origin=LAT,LON] [values=raw]
 //                             a realistic archive of that size: a random
 //                             walk with depths and temperatures, some
-//                             points skipped, names with markup and UTF-8;
+//                             points skipped, names with markup and UTF-8
+//                             (values=raw: stored values over their whole
+//                             range instead);
 //                             new FLOBs are started as the blocks need them;
 //                             fixgen prints how many of each it wrote
 //                             (track points: those that are not skipped)
@@ -56,6 +58,7 @@
 //   ddesc type=T size=N [a=N] a data descriptor
 //   point (lat= lon= | pos=LAT,LON) [ts=N | time=ISO] [depth=N | depth_m=X
 //         | depth=none] [tempr=N | tempr=none] [d=N]
+//   points N [seed=S]         N points of random raw values
 //   cut [at=N | back=N]
 #include <cmath>
 #include <cstdint>
@@ -533,7 +536,23 @@ struct archive_builder {
     };
     static const char* names[] = {"Buoy", "Reef & Rocks", "Bay <north>", "Fl\\xc3\\xb8de", "Caf\\xe9", "Pier \\\"7\\\"",
                                   "Sandbank", "Lighthouse"};
+    // values=raw: stored values over their whole range, with the ones
+    // that matter most for the number formatting (0, the extremes, values
+    // next to them, the temperatures around 0 C) drawn often.
+    const bool raw = a.has("values") && a.str("values") == "raw";
+    auto raw32 = [&]() -> int32_t {
+      static const int32_t special[] = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, 27310, 27315,
+                                        27320, 107170934, -107170934, 1000000000, -1000000000, 1073741824, 5, -5};
+      if (rnd(4) == 0)
+        return special[rnd(sizeof special / sizeof special[0])];
+      return static_cast<int32_t>(static_cast<uint32_t>(rnd(65536)) << 16 | rnd(65536));
+    };
     auto wpt_fields = [&](int i) {
+      if (raw)
+        return "north=" + std::to_string(raw32()) + " east=" + std::to_string(raw32()) +
+               " tempr=" + std::to_string(raw32() & 0xffff) + " depth=" + std::to_string(raw32()) +
+               " sym=" + std::to_string(static_cast<int8_t>(raw32())) + " date=" + std::to_string(raw32() & 0xffff) +
+               " tod=" + std::to_string(static_cast<uint32_t>(raw32())) + " name=\"n" + std::to_string(i) + "\"";
       std::string f = "pos=" + pos() + " sym=" + std::to_string(rnd(40)) + " date=" + std::to_string(19000 + rnd(900)) +
                       " tod=" + std::to_string(rnd(86400)) + " name=\"" + names[rnd(8)] + " " + std::to_string(i) +
                       "\" cmt=\"" + (rnd(3) ? "depth checked" : "") + "\"";
@@ -561,7 +580,7 @@ struct archive_builder {
     for (int64_t t = 0; t < ntrk; t++) {
       std::string segs;
       for (int64_t k = 0; k < nseg; k++)
-        segs += (k ? "," : "") + std::string("0-2-") + std::to_string(t) + "-" + std::to_string(k);
+        segs += std::string(k ? "," : "") + "0-2-" + std::to_string(t) + "-" + std::to_string(k);
       room_for(58 + 8 * static_cast<size_t>(nseg));
       line(parse_line("tmeta guid=0-2-" + std::to_string(t) + "-65535 name=\"Track " + std::to_string(t) +
                       (t % 3 == 1 ? " & more" : "") + "\" length=" + std::to_string(rnd(100000)) +
@@ -574,6 +593,10 @@ struct archive_builder {
           std::string pt = "pt pos=" + pos() + " tempr=" + std::to_string(27315 + rnd(2500)) +
                            " depth=" + std::to_string(rnd(20) ? static_cast<int>(rnd(30000)) : -1) +
                            " c=" + (rnd(50) ? "0" : "-1");
+          if (raw)
+            pt = "pt north=" + std::to_string(raw32()) + " east=" + std::to_string(raw32()) +
+                 " tempr=" + std::to_string(raw32() & 0xffff) + " depth=" + std::to_string(static_cast<int16_t>(raw32())) +
+                 " c=" + (rnd(50) ? "0" : "-1");
           gen_trkpt += pt.back() == '0';
           line(parse_line(pt));
         }
@@ -582,7 +605,7 @@ struct archive_builder {
     for (int64_t r = 0; r < nrte; r++) {
       std::string guids;
       for (int64_t k = 0; k < nrwpt; k++)
-        guids += (k ? "," : "") + std::string("0-3-") + std::to_string(r) + "-" + std::to_string(k);
+        guids += std::string(k ? "," : "") + "0-3-" + std::to_string(r) + "-" + std::to_string(k);
       room_for(8 + 30 + static_cast<size_t>(nrwpt) * (8 + 10 + 56 + 60) + 50);
       line(parse_line("route guid=0-3-" + std::to_string(r) + "-65535 name=\"Route " + std::to_string(r) +
                       "\" cmt=\"planned\" guids=" + guids));
@@ -697,6 +720,25 @@ struct adm_builder {
         p.insert(p.end(), b.begin(), b.end());
       }
       points.push_back(p);
+    } else if (d == "points") {
+      // points N [seed=S]: N points of raw values over their whole range,
+      // the extremes and the no-value marker drawn often.
+      uint64_t state = static_cast<uint64_t>(num(a, "seed", 1));
+      auto raw32 = [&]() -> uint32_t {
+        static const uint32_t special[] = {0, 1, 0xffffffffu, 0x7fffffff, 0x80000000u, 0x69045951, 1070022170,
+                                           1067808471, 596523154, 0xf8e3a2c9u};
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        uint32_t v = static_cast<uint32_t>(state >> 32);
+        return (state >> 20) % 4 == 0 ? special[(state >> 8) % 10] : v;
+      };
+      for (int64_t i = num(a.pos.at(0)); i > 0; i--) {
+        std::vector<uint8_t> p;
+        for (int n : {4, 4, 4, 4, 1, 4}) {
+          auto b = le(raw32(), n);
+          p.insert(p.end(), b.begin(), b.end());
+        }
+        points.push_back(p);
+      }
     } else if (d == "cut") {
       if (a.has("at"))
         cut_at = num(a.str("at"));
