@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "brinecast.h"
 #include "textout.h"
 
@@ -96,21 +99,21 @@ struct one_track {
   }
 };
 
-template <int (*writer)(FILE*, const track_t*, int, const ellipsoid_t*)>
+template <int (*writer)(out_t*, const track_t*, int, const ellipsoid_t*)>
 void track_points(benchmark::State& st)
 {
   const ellipsoid_t el = wgs84();
   one_track t;
-  FILE* out = std::fopen("/dev/null", "w");
-  static char buf[1 << 20];
-  std::setvbuf(out, buf, _IOFBF, sizeof buf);
+  static out_t out{};
+  out.fd = open("/dev/null", O_WRONLY);
   for (auto _ : st)
-    writer(out, &t.trk, 1, &el);
+    writer(&out, &t.trk, 1, &el);
   st.SetItemsProcessed(st.iterations() * t.seg.pt_cnt);
-  std::fclose(out);
+  out_flush(&out);
+  close(out.fd);
 }
 
-int osm_track(FILE* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+int osm_track(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
 {
   return track_output_osm_nodes(out, const_cast<track_t*>(trk), cnt, el);
 }

@@ -137,10 +137,13 @@ inline void out_printf(out_t* o, const char* fmt, ...)
 
 // "%.1f" of a function of a 16-bit value, formatted once per value: depths
 // and temperatures repeat across millions of points. The text is exactly
-// what out_fixed writes, because out_fixed made it.
+// what to_chars writes, because to_chars made it; an entry is 8 bytes, so
+// a lookup touches one cache line.
 struct fixed1_memo {
-  uint8_t len[65536];  // 0: not yet formatted
-  char txt[65536][8];
+  struct entry {
+    char txt[7];  // at most "-3276.8"
+    uint8_t len;  // 0: not yet formatted
+  } e[65536];
 };
 
 template <double (*f)(int)>
@@ -151,13 +154,22 @@ inline void out_fixed1_memo(out_t* o, fixed1_memo* m, int key, int v)
   (void)key;
   out_fixed(o, f(v), 1);
 #else
-  unsigned k = static_cast<unsigned>(key) & 0xffff;
-  if (!m->len[k]) {
-    char* p = m->txt[k];
-    m->len[k] = static_cast<uint8_t>(std::to_chars(p, p + sizeof m->txt[k], f(v), std::chars_format::fixed, 1).ptr - p);
+  fixed1_memo::entry& e = m->e[static_cast<unsigned>(key) & 0xffff];
+  if (!e.len) {
+    char t[32];
+    size_t n = static_cast<size_t>(std::to_chars(t, t + sizeof t, f(v), std::chars_format::fixed, 1).ptr - t);
+    if (n > sizeof e.txt) {  // does not fit an entry: never kept
+      out_mem(o, t, n);
+      return;
+    }
+    std::memcpy(e.txt, t, n);
+    e.len = static_cast<uint8_t>(n);
   }
-  out_mem(o, m->txt[k], m->len[k]);
+  char* p = out_room(o, sizeof e.txt);
+  std::memcpy(p, e.txt, sizeof e.txt);
+  o->len += e.len;
 #endif
 }
 
 #endif
+

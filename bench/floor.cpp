@@ -1,0 +1,90 @@
+// The compute floor of a conversion: the Mercator iteration for every
+// point a document holds, plus writing that document's bytes. Reads the
+// archive with the project's reader, then times the two parts apart.
+//   floor ARCHIVE DOCUMENT
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "brinecast.h"
+
+int vlog(const char*, ...) { return 0; }
+
+int main(int argc, char** argv)
+{
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: floor ARCHIVE DOCUMENT\n");
+    return 2;
+  }
+  int fd = open(argv[1], O_RDONLY);
+  fsh_file_header_t fh;
+  fsh_flob_header_t flh;
+  fsh_block_t* blk = nullptr;
+  if (fd < 0 || fsh_read_file_header(fd, &fh) != 0)
+    return 2;
+  for (int n = 1; fsh_read_flob_header(fd, &flh) == 0; n++) {
+    blk = fsh_block_read(fd, blk);
+    if (n >= fh.flobs)
+      break;
+    lseek(fd, static_cast<off_t>(n) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET);
+  }
+  track_t* trk;
+  route21_t* rte;
+  int rte_cnt = fsh_route_decode(blk, &rte);
+  int trk_cnt = fsh_track_decode(blk, &trk);
+
+  // Every position a document writes.
+  std::vector<std::pair<int32_t, int32_t>> pos;
+  for (const fsh_block_t* b = blk; b->hdr.type != FSH_BLK_ILL; b++) {
+    uint64_t g;
+    fsh_wpt_data_t w;
+    if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &g, &w))
+      pos.push_back({w.north, w.east});
+  }
+  for (int r = 0; r < rte_cnt; r++) {
+    const uint8_t* cur = rte[r].wpt;
+    for (int k = 0; rte[r].has_hdr3 && k < rte[r].hdr3.wpt_cnt; k++) {
+      uint64_t g;
+      fsh_wpt_data_t w;
+      fsh_route_wpt_next(&rte[r], &cur, &g, &w);
+      pos.push_back({w.north, w.east});
+    }
+  }
+  for (int t = 0; t < trk_cnt; t++)
+    for (int k = 0; k < trk[t].mta.guid_cnt; k++)
+      for (int i = 0; i < trk[t].tseg[k].pt_cnt; i++) {
+        fsh_track_point_t p = fsh_track_point(&trk[t].tseg[k], i);
+        if (p.c != -1)
+          pos.push_back({p.north, p.east});
+      }
+
+  ellipsoid_t el{6378137.0, 6356752.3142, 0};
+  init_ellipsoid(&el);
+  auto t0 = std::chrono::steady_clock::now();
+  double sum = 0;
+  for (auto [n, e] : pos) {
+    coord c = fsh_position(&el, n, e);
+    sum += c.lat + c.lon;
+  }
+  auto t1 = std::chrono::steady_clock::now();
+
+  // The document's bytes, written as the program writes them.
+  FILE* f = std::fopen(argv[2], "rb");
+  std::vector<char> doc;
+  char buf[1 << 16];
+  for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    doc.insert(doc.end(), buf, buf + n);
+  int null = open("/dev/null", O_WRONLY);
+  auto t2 = std::chrono::steady_clock::now();
+  for (size_t off = 0; off < doc.size(); off += 1 << 20)
+    if (write(null, doc.data() + off, std::min<size_t>(1 << 20, doc.size() - off)) < 0)
+      return 2;
+  auto t3 = std::chrono::steady_clock::now();
+  std::printf("points %zu mercator_s %.6f write_s %.6f checksum %.3f\n", pos.size(),
+              std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count(), sum);
+  return 0;
+}
