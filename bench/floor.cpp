@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../tests/literal_merc.h"
 #include "brinecast.h"
 
 int vlog(const char*, ...) { return 0; }
@@ -64,13 +65,23 @@ int main(int argc, char** argv)
 
   ellipsoid_t el{6378137.0, 6356752.3142, 0};
   init_ellipsoid(&el);
+  // The floor: the iteration as first written, for every point. Beside it
+  // the program's own conversion, which skips work known exactly.
   auto t0 = std::chrono::steady_clock::now();
   double sum = 0;
   for (auto [n, e] : pos) {
-    coord c = fsh_position(&el, n, e);
-    sum += c.lat + c.lon;
+    double north_m, lon;
+    raycoord_norm(n, e, &north_m, &lon);
+    double lat = literal_phi_iterate_merc(&el, north_m) * 180 / 3.141592653589793;
+    sum += lat + lon;
   }
   auto t1 = std::chrono::steady_clock::now();
+  double sum2 = 0;
+  for (auto [n, e] : pos) {
+    coord c = fsh_position(&el, n, e);
+    sum2 += c.lat + c.lon;
+  }
+  auto t1b = std::chrono::steady_clock::now();
 
   // The document's bytes, written as the program writes them.
   FILE* f = std::fopen(argv[2], "rb");
@@ -84,7 +95,11 @@ int main(int argc, char** argv)
     if (write(null, doc.data() + off, std::min<size_t>(1 << 20, doc.size() - off)) < 0)
       return 2;
   auto t3 = std::chrono::steady_clock::now();
-  std::printf("points %zu mercator_s %.6f write_s %.6f checksum %.3f\n", pos.size(),
-              std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count(), sum);
+  // Both sums are the same when both give the same positions.
+  if (sum != sum2)
+    std::fprintf(stderr, "floor: the two conversions differ\n");
+  std::printf("points %zu mercator_s %.6f write_s %.6f program_mercator_s %.6f same %d\n", pos.size(),
+              std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count(),
+              std::chrono::duration<double>(t1b - t1).count(), sum == sum2);
   return 0;
 }

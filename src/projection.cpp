@@ -10,7 +10,8 @@
 //
 // Every formula is evaluated in the order written here: the documents are
 // compared digit for digit, so a rearranged expression is a different
-// result.
+// result. The iteration below skips only work whose result is known
+// exactly; the tests compare it bit for bit with the plain form.
 #include "projection.h"
 
 #include <cmath>
@@ -26,18 +27,24 @@ void init_ellipsoid(ellipsoid_t* el)
   el->e = std::sqrt(1 - r * r);
 }
 
-static double phi_rev_merc(const ellipsoid_t* el, double N, double phi0)
+// One step of the iteration. `t` is exp(-N / a), the same for every step
+// of one northing, so it is computed once per northing instead of once per
+// step: the value, and so every digit of the result, is the same.
+static double phi_rev_merc(const ellipsoid_t* el, double t, double phi0)
 {
   double esin = el->e * std::sin(phi0);
-  return PI_2 - 2 * std::atan(std::exp(-N / el->a) * std::pow((1 - esin) / (1 + esin), el->e / 2));
+  return PI_2 - 2 * std::atan(t * std::pow((1 - esin) / (1 + esin), el->e / 2));
 }
 
 double phi_iterate_merc(const ellipsoid_t* el, double N)
 {
-  double phi = 0, phi0 = PI;
-  for (int i = 0; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
+  const double t = std::exp(-N / el->a);
+  // The first step starts from phi0 = 0, where sin is exactly 0 and the
+  // power of exactly 1 is exactly 1: it is pi/2 - 2 atan(t), bit for bit.
+  double phi0 = 0, phi = PI_2 - 2 * std::atan(t);
+  for (int i = 1; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
     phi0 = phi;
-    phi = phi_rev_merc(el, N, phi0);
+    phi = phi_rev_merc(el, t, phi0);
   }
   return phi;
 }

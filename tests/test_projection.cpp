@@ -1,9 +1,12 @@
 // Geodesy: the raw position conversion, the Mercator inverse and legs.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "brinecast.h"
+#include "literal_merc.h"
 #include "projection.h"
 
 namespace {
@@ -39,6 +42,23 @@ TEST(Projection, RawPositionsToDegrees)
     coord p = fsh_position(&el, c.north, c.east);
     EXPECT_NEAR(p.lat, c.lat, 5e-8) << c.north;
     EXPECT_NEAR(p.lon, c.lon, 5e-11) << c.east;
+  }
+}
+
+TEST(Projection, IterationIsBitForBitThePlainForm)
+{
+  const ellipsoid_t el = wgs84();
+  uint64_t s = 7;
+  std::vector<int32_t> norths = {0, 1, -1, INT32_MAX, INT32_MIN, 107170934, -107170934, 1000000000};
+  for (int i = 0; i < 200000; i++) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    norths.push_back(static_cast<int32_t>(s >> 32));
+  }
+  for (int32_t north : norths) {
+    double north_m, lon;
+    raycoord_norm(north, 0, &north_m, &lon);
+    double a = phi_iterate_merc(&el, north_m), b = literal_phi_iterate_merc(&el, north_m);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << north;
   }
 }
 
