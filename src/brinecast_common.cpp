@@ -29,20 +29,23 @@ void out_celsius(out_t* out, uint16_t tempr)
 }
 
 // Track point depths are 16-bit; waypoint depths may lie outside that.
+template <double (*f)(int)>
+static void out_depth(out_t* out, fixed1_memo* memo, int32_t depth)
+{
+  if (depth >= INT16_MIN && depth <= INT16_MAX)
+    out_fixed1_memo<f>(out, memo, depth, depth);
+  else
+    out_fixed(out, f(depth), 1);
+}
+
 void out_depth_m(out_t* out, int32_t depth)
 {
   static fixed1_memo memo;
-  if (depth >= INT16_MIN && depth <= INT16_MAX)
-    out_fixed1_memo<metres>(out, &memo, depth, depth);
-  else
-    out_fixed(out, metres(depth), 1);
+  out_depth<metres>(out, &memo, depth);
 }
 
 void out_depth_ele(out_t* out, int32_t depth)
 {
   static fixed1_memo memo;
-  if (depth >= INT16_MIN && depth <= INT16_MAX)
-    out_fixed1_memo<elevation>(out, &memo, depth, depth);
-  else
-    out_fixed(out, elevation(depth), 1);
+  out_depth<elevation>(out, &memo, depth);
 }

@@ -4,40 +4,6 @@
 
 #include "brinecast.h"
 
-// Length of the valid UTF-8 sequence of an XML character at s[0] (a byte
-// of 0x80 or above), or 0 when the bytes are not one. Overlong forms,
-// surrogates, code points above U+10FFFF and the non-characters U+FFFE
-// and U+FFFF (which XML does not allow) are not valid here.
-static int utf8_seq_len(const unsigned char* s, int avail)
-{
-  unsigned c = s[0];
-  int n;
-  unsigned cp;
-  if (c >= 0xc2 && c <= 0xdf) {
-    n = 2;
-    cp = c & 0x1f;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    n = 3;
-    cp = c & 0x0f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    n = 4;
-    cp = c & 0x07;
-  } else
-    return 0;
-  if (n > avail)
-    return 0;
-  for (int i = 1; i < n; i++) {
-    if ((s[i] & 0xc0) != 0x80)
-      return 0;
-    cp = cp << 6 | (s[i] & 0x3f);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-    return 0;
-  if ((cp >= 0xd800 && cp <= 0xdfff) || cp == 0xfffe || cp == 0xffff)
-    return 0;
-  return n;
-}
-
 // Copies a stored text into `dst` as XML character data. Members of `esc`
 // become "&#N;". The documents declare UTF-8, so a byte that is not part of
 // a valid UTF-8 sequence is taken for the Latin-1 character of its value
@@ -58,7 +24,7 @@ void esc_txt(const char* src, int slen, char* dst, int dstlen, const char* esc)
     int n = 1;
     bool ref;
     if (c >= 0x80) {
-      n = utf8_seq_len(s + i, slen - i);
+      n = xml_utf8_len(s + i, static_cast<size_t>(slen - i));
       ref = n == 0;
       if (ref)
         n = 1;

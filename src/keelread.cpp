@@ -137,25 +137,6 @@ void output_osm_node(const adm_track_point_t* tp)
   out_lit(so, "'/>\n<tag k='seamark:type' v='sounding'/>\n</node>\n");
 }
 
-// Length of the valid UTF-8 sequence at s[0] (0x80 or above), else 0.
-static int utf8_len(const uint8_t* s, size_t avail)
-{
-  unsigned c = s[0];
-  int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-  if (n == 0 || static_cast<size_t>(n) > avail)
-    return 0;
-  unsigned cp = c & (0x7f >> n);
-  for (int i = 1; i < n; i++) {
-    if ((s[i] & 0xc0) != 0x80)
-      return 0;
-    cp = cp << 6 | (s[i] & 0x3f);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff) ||
-      cp == 0xfffe || cp == 0xffff)
-    return 0;
-  return n;
-}
-
 // Writes the track name inside the summary comment of the OSM document. A
 // comment cannot hold "--" or carry references, so the name gets the least
 // change that keeps the document readable: a space between two "-", a byte
@@ -173,7 +154,7 @@ static void out_comment_text(const uint8_t* s, size_t n)
         out_chr(so, static_cast<char>(' '));
       i++;
     } else if (c >= 0x80) {
-      int len = utf8_len(s + i, n - i);
+      int len = xml_utf8_len(s + i, n - i);
       if (len) {
         out_mem(so, reinterpret_cast<const char*>(s + i), static_cast<size_t>(len));
         i += static_cast<size_t>(len);
