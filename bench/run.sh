@@ -15,11 +15,12 @@ mkdir -p "$work"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_BENCH=ON > /dev/null
 cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen floor bench_points > /dev/null
 
-# best WALL_S and PEAK_KIB of three runs: best CMD...
+# best WALL_S and PEAK_KIB of three runs: best INPUT CMD...
 best() {
-  local w=999999 m=0
+  local w=999999 m=0 in=$1
+  shift
   for _ in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o "$work/t" "$@" > "$work/doc" 2> /dev/null || true
+    /usr/bin/time -f '%e %M' -o "$work/t" "$@" < "$in" > /dev/null 2> /dev/null || true
     read -r tw tm < <(tail -n 1 "$work/t")
     w=$(echo "$tw $w" | awk '{print ($1 < $2) ? $1 : $2}')
     m=$tm
@@ -41,27 +42,32 @@ size=$(stat -c %s "$work/big.fsh")
 echo "archive: $big_points written track points, $((size / 1048576)) MiB, $(( (size - 28) / 65536 )) FLOBs"
 printf '%-16s %9s %12s %10s %12s %8s %8s\n' run "wall s" "points/s" "MiB/s" "peak MiB" "x floor" "x 4 size"
 for fmt in gpx osm csv; do
-  read -r w m < <(best "$build/src/brinecast" -q -f $fmt < "$work/big.fsh")
-  cp "$work/doc" "$work/big.$fmt"
+  # The document once for its size and the floor; the timed runs write
+  # to /dev/null, as the floor's writes do.
+  "$build/src/brinecast" -q -f $fmt < "$work/big.fsh" > "$work/big.$fmt"
   bytes=$(stat -c %s "$work/big.$fmt")
-  read -r _ _ _ merc _ wr _ < <("$build/bench/floor" "$work/big.fsh" "$work/big.$fmt")
-  floor=$(echo "$merc $wr" | awk '{print $1 + $2}')
-  read -r w4 _ < <(best "$build/src/brinecast" -q -f $fmt < "$work/huge.fsh")
+  floor=9
+  for _ in 1 2 3; do
+    read -r _ _ _ merc _ wr _ < <("$build/bench/floor" "$work/big.fsh" "$work/big.$fmt")
+    floor=$(echo "$merc $wr $floor" | awk '{f = $1 + $2; print (f < $3) ? f : $3}')
+  done
+  read -r w m < <(best "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
+  read -r w4 _ < <(best "$work/huge.fsh" "$build/src/brinecast" -q -f $fmt)
   awk -v n="brinecast -f $fmt" -v w="$w" -v p="$big_points" -v b="$bytes" -v m="$m" -v f="$floor" -v w4="$w4" \
-    -v s="$size" 'BEGIN { printf "%-16s %9.3f %12.0f %10.1f %12.1f %8.2f %8.2f\n", n, w, p / w, b / w / 1048576,
-      m / 1024, w / f, w4 / w; if (fmt == "") {} }'
-  echo "  input $((size / 1048576)) MiB, peak - input = $(( m / 1024 - size / 1048576 )) MiB; floor $floor s"
+    'BEGIN { printf "%-16s %9.3f %12.0f %10.1f %12.1f %8.2f %8.2f\n", n, w, p / w, b / w / 1048576, m / 1024, w / f, w4 / w }'
+  echo "  floor $floor s; peak memory - input = $(( m / 1024 - size / 1048576 )) MiB"
 done
-read -r gw gm < <(best gpsbabel -w -r -t -i gpx -f "$work/big.gpx" -o gpx -F /dev/null)
-read -r bw _ < <(best "$build/src/brinecast" -q -f gpx < "$work/big.fsh")
+rm -f "$work/big.osm" "$work/big.csv"
+read -r gw gm < <(best /dev/null gpsbabel -w -r -t -i gpx -f "$work/big.gpx" -o gpx -F /dev/null)
+read -r bw _ < <(best "$work/big.fsh" "$build/src/brinecast" -q -f gpx)
 awk -v g="$gw" -v b="$bw" -v m="$gm" 'BEGIN { printf "gpsbabel gpx->gpx %.3f s, %.0f MiB: brinecast -f gpx is %.1fx faster\n", g, m / 1024, g / b }'
 
 printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nfield type=0x30 int=points size=4\npoints 1000000 seed=1\n' \
   > "$work/big.adm.txt"
 "$build/tests/fixgen" "$work/big.adm.txt" "$work/big.adm"
 for fmt in osm csv; do
-  read -r w m < <(best "$build/src/keelread" -f $fmt < "$work/big.adm")
-  bytes=$(stat -c %s "$work/doc")
+  read -r w m < <(best "$work/big.adm" "$build/src/keelread" -f $fmt)
+  bytes=$("$build/src/keelread" -f $fmt < "$work/big.adm" | wc -c)
   awk -v n="keelread -f $fmt" -v w="$w" -v b="$bytes" -v m="$m" 'BEGIN {
     printf "%-16s %9.3f %12.0f %10.1f %12.1f\n", n, w, 1000000 / w, b / w / 1048576, m / 1024 }'
 done

@@ -577,6 +577,7 @@ struct archive_builder {
       line(parse_line("wpt guid=0-1-" + std::to_string(i >> 16) + "-" + std::to_string(i & 0xffff) + " " +
                       wpt_fields(static_cast<int>(i))));
     }
+    int depth = 450, tempr = 28815;
     for (int64_t t = 0; t < ntrk; t++) {
       std::string segs;
       for (int64_t k = 0; k < nseg; k++)
@@ -590,8 +591,12 @@ struct archive_builder {
         line(parse_line("tseg guid=0-2-" + std::to_string(t) + "-" + std::to_string(k)));
         for (int64_t i = 0; i < npts; i++) {
           step();
-          std::string pt = "pt pos=" + pos() + " tempr=" + std::to_string(27315 + rnd(2500)) +
-                           " depth=" + std::to_string(rnd(20) ? static_cast<int>(rnd(30000)) : -1) +
+          // An echo sounder's depth and a water thermometer change slowly
+          // from point to point, with now and then no reading.
+          depth = std::min(30000, std::max(0, depth + static_cast<int>(rnd(41)) - 20));
+          tempr = std::min(30315, std::max(27315, tempr + static_cast<int>(rnd(5)) - 2));
+          std::string pt = "pt pos=" + pos() + " tempr=" + std::to_string(tempr) +
+                           " depth=" + std::to_string(rnd(20) ? depth : -1) +
                            " c=" + (rnd(50) ? "0" : "-1");
           if (raw)
             pt = "pt north=" + std::to_string(raw32()) + " east=" + std::to_string(raw32()) +
