@@ -7,7 +7,10 @@
 // holds a point exactly on the antimeridian, whose longitude the schema
 // excludes.
 //
-//   proptest FIXGEN BRINECAST KEELREAD DATA_DIR SCHEMA [INPUTS] [SEED]
+//   proptest FIXGEN BRINECAST KEELREAD DATA_DIR SCHEMA CORPUS_DIR [INPUTS] [SEED]
+//
+// CORPUS_DIR holds brinecast.hex and keelread.hex: inputs kept from the
+// fuzz campaign, one per line as "name hexbytes", replayed as they are.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,13 +189,14 @@ void xmllint(const std::vector<std::string>& files, const std::string& schema)
 
 int main(int argc, char** argv)
 {
-  if (argc < 6) {
-    std::fprintf(stderr, "usage: proptest FIXGEN BRINECAST KEELREAD DATA_DIR SCHEMA [INPUTS] [SEED]\n");
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: proptest FIXGEN BRINECAST KEELREAD DATA_DIR SCHEMA CORPUS_DIR [INPUTS] [SEED]\n");
     return 2;
   }
-  std::string fixgen = argv[1], brinecast = argv[2], keelread = argv[3], data = argv[4], schema = argv[5];
-  int inputs = argc > 6 ? std::atoi(argv[6]) : 3000;
-  std::mt19937_64 rng(argc > 7 ? std::strtoull(argv[7], nullptr, 0) : 20261220);
+  std::string fixgen = argv[1], brinecast = argv[2], keelread = argv[3], data = argv[4], schema = argv[5],
+              corpus = argv[6];
+  int inputs = argc > 7 ? std::atoi(argv[7]) : 3000;
+  std::mt19937_64 rng(argc > 8 ? std::strtoull(argv[8], nullptr, 0) : 20261220);
   char tmpl[] = "/tmp/proptestXXXXXX";
   work = mkdtemp(tmpl);
   setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
@@ -225,6 +229,25 @@ int main(int argc, char** argv)
     add(b, false);
   for (const bytes& b : adm)
     add(b, true);
+  int kept = 0;
+  for (const char* prog : {"brinecast", "keelread"}) {
+    std::ifstream f(corpus + "/" + prog + ".hex");
+    std::string name, hex;
+    while (f >> name) {
+      if (name[0] == '#') {
+        std::getline(f, hex);
+        continue;
+      }
+      f >> hex;
+      bytes b;
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      add(b, prog[0] == 'k');
+      kept++;
+    }
+  }
+  if (kept == 0)
+    fail("no saved corpus in " + corpus);
   for (int i = 0; i < inputs; i++) {
     bool is_adm = i % 3 == 2;
     const std::vector<bytes>& base = is_adm ? adm : fsh;
