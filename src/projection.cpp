@@ -16,7 +16,6 @@
 
 #include <cmath>
 
-static constexpr double PI = 3.141592653589793;
 static constexpr double PI_2 = 1.5707963267948966;
 static constexpr double PI_4 = 0.7853981633974483;
 static constexpr double DEG_RAD = 0.017453292519943295;  // radians in one degree
