@@ -73,10 +73,12 @@ struct fsh_flob_header_t {
   int16_t h;  // only logged
 };
 
-// Block header (14 bytes), directly followed by the data.
+// Block header (14 bytes), directly followed by the data. In the file:
+// len (offset 0), guid (2), type (10), unknown (12); in memory the GUID
+// comes first, so that an entry of the block list takes 24 bytes, not 32.
 struct fsh_block_header_t {
-  uint16_t len;   // data bytes; the data takes len rounded up to even
   uint64_t guid;  // FSH GUID of the block
+  uint16_t len;   // data bytes; the data takes len rounded up to even
   uint16_t type;  // block type, 0xffff = no block here
   uint16_t unknown;
 };

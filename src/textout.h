@@ -103,11 +103,12 @@ inline void out_text(out_t* o, const char* s, size_t n)
 // "%.<prec>f"; the largest double has 309 integer digits.
 inline void out_fixed(out_t* o, double v, int prec)
 {
-  char* p = out_room(o, 320 + static_cast<size_t>(prec));
+  const size_t room = 320 + static_cast<size_t>(prec);
+  char* p = out_room(o, room);
 #ifdef TEXTOUT_PRINTF
-  o->len += static_cast<size_t>(std::snprintf(p, 320 + static_cast<size_t>(prec) + 1, "%.*f", prec, v));
+  o->len += static_cast<size_t>(std::snprintf(p, room, "%.*f", prec, v));
 #else
-  o->len += static_cast<size_t>(std::to_chars(p, p + 320 + prec, v, std::chars_format::fixed, prec).ptr - p);
+  o->len += static_cast<size_t>(std::to_chars(p, p + room, v, std::chars_format::fixed, prec).ptr - p);
 #endif
 }
 
@@ -116,7 +117,7 @@ inline void out_int(out_t* o, long long v)
 {
   char* p = out_room(o, 24);
 #ifdef TEXTOUT_PRINTF
-  o->len += static_cast<size_t>(std::snprintf(p, 25, "%lld", v));
+  o->len += static_cast<size_t>(std::snprintf(p, 24, "%lld", v));
 #else
   o->len += static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p);
 #endif
