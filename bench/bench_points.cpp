@@ -10,8 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "admfunc.h"
 #include "brinecast.h"
 #include "textout.h"
+
+void output_node(const adm_track_point_t* tp);
+void output_osm_node(const adm_track_point_t* tp);
 
 int vlog(const char*, ...) { return 0; }
 
@@ -77,6 +81,7 @@ BENCHMARK(BM_FixedPrintf);
 // A track of 4680 points in one segment, as a full segment block holds.
 struct one_track {
   std::vector<uint8_t> data;
+  uint8_t guids[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // the meta's one segment GUID
   fsh_block_header_t bhdr{};
   track_t trk{};
   track_segment_t seg{};
@@ -95,6 +100,7 @@ struct one_track {
     trk.bhdr = &bhdr;
     std::memcpy(trk.mta.name, "Benchmark\0\0\0\0\0\0", 16);
     trk.mta.guid_cnt = 1;
+    trk.mta.guid = guids;
     trk.tseg = &seg;
   }
 };
@@ -118,9 +124,34 @@ int osm_track(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
   return track_output_osm_nodes(out, const_cast<track_t*>(trk), cnt, el);
 }
 
+// keelread's point writers, which write to standard output.
+template <void (*writer)(const adm_track_point_t*)>
+void adm_points(benchmark::State& st)
+{
+  std::fflush(stdout);  // the benchmark's own report goes there too
+  int saved = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  std::vector<adm_track_point_t> pts(4096);
+  for (size_t i = 0; i < pts.size(); i++)
+    pts[i] = {static_cast<int32_t>(650000000 + 37 * i), static_cast<int32_t>(120000000 + 41 * i),
+              static_cast<int32_t>(1100000000 + i), static_cast<int32_t>(1070022170 + 331 * i), 0,
+              static_cast<int32_t>(190000000 + 7 * i)};
+  size_t i = 0;
+  for (auto _ : st)
+    writer(&pts[i++ & 4095]);
+  st.SetItemsProcessed(st.iterations());
+  out_flush(out_stdout());
+  dup2(saved, 1);
+  close(null);
+  close(saved);
+}
+
 BENCHMARK(track_points<track_output_gpx>)->Name("BM_GpxTrackPoints");
 BENCHMARK(track_points<osm_track>)->Name("BM_OsmTrackPoints");
 BENCHMARK(track_points<track_output>)->Name("BM_CsvTrackPoints");
+BENCHMARK(adm_points<output_node>)->Name("BM_AdmCsvPoints");
+BENCHMARK(adm_points<output_osm_node>)->Name("BM_AdmOsmPoints");
 
 }  // namespace
 
