@@ -66,7 +66,7 @@ void osm_start(out_t* out)
 
 void osm_end(out_t* out) { out_lit(out, "</osm>\n"); }
 
-// Node tags that only some nodes carry.
+// One tag line of a node or way.
 static void out_tag(out_t* out, const char* k, const char* v)
 {
   out_lit(out, "      <tag k=\"");

@@ -365,10 +365,13 @@ static void fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
     if (b->hdr.type != FSH_BLK_TSEG)
       continue;
-    track_segment_t s{&b->hdr, {}, b->data + FSH_TRACK_HEADER_SIZE, 0};
-    s.pt_cnt = tseg_points(b, &s.hdr);
-    if (s.pt_cnt >= 0)
+    // The first point's address is formed only once the header is known
+    // to be there.
+    track_segment_t s{&b->hdr, {}, nullptr, tseg_points(b, &s.hdr)};
+    if (s.pt_cnt >= 0) {
+      s.pt = b->data + FSH_TRACK_HEADER_SIZE;
       idx.push_back({b->hdr.guid, s});
+    }
   }
   std::stable_sort(idx.begin(), idx.end(), [](const entry& x, const entry& y) { return x.guid < y.guid; });
 
