@@ -8,8 +8,8 @@ set -u
 fixgen=$1 b=$2 bp=$3 k=$4 kp=$5 count=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export TZ=UTC ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
-frozen=(faketime -f '2026-01-02 03:04:05')
+export TZ=UTC
+. "$(dirname "$0")/frozen_time.sh"
 fail=0 docs=0
 for ((i = 1; i <= count; i++)); do
   values=raw; [ $((i % 3)) = 0 ] && values=real

@@ -12,7 +12,7 @@
 # expected files are written from what the program printed.
 #
 # The way timestamps of the OSM documents are the current time: every run
-# is made at a frozen 2026-01-02T03:04:05Z with faketime.
+# is made at a frozen 2026-01-02T03:04:05Z with libfaketime (frozen_time.sh).
 set -u
 prog=$1 fixgen=$2 input=$3 exp_out=$4 exp_err=$5 status=$6
 shift 6
@@ -21,9 +21,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export TZ=UTC LC_ALL=C
-# The sanitizer runtime must not object to libfaketime coming first.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
-run=(faketime -f '2026-01-02 03:04:05' "$prog" "$@")
+. "$(dirname "$0")/frozen_time.sh"
+run=("${frozen[@]}" "$prog" "$@")
 
 case "$input" in
   empty) : > "$work/in"; "${run[@]}" < "$work/in" > "$work/out" 2> "$work/err" ;;
