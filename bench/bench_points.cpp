@@ -10,12 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "admfunc.h"
-#include "brinecast.h"
+#include "brinecast_writers.h"
+#include "keelread_writers.h"
 #include "textout.h"
-
-void output_node(const adm_track_point_t* tp);
-void output_osm_node(const adm_track_point_t* tp);
 
 int vlog(const char*, ...) { return 0; }
 
@@ -82,7 +79,7 @@ BENCHMARK(BM_FixedPrintf);
 struct one_track {
   std::vector<uint8_t> data;
   uint8_t guids[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // the meta's one segment GUID
-  fsh_block_header_t bhdr{};
+  fsh_block_t block{};
   track_t trk{};
   track_segment_t seg{};
   one_track()
@@ -96,8 +93,9 @@ struct one_track {
       std::memcpy(p + 4, &east, 4);
       p[8] = 0x80, p[9] = 0x70, p[10] = static_cast<uint8_t>(i), p[11] = 0x01, p[12] = 0, p[13] = 0;
     }
-    seg = {&bhdr, {0, static_cast<int16_t>(v.size()), 0}, data.data() + 8, static_cast<int>(v.size())};
-    trk.bhdr = &bhdr;
+    block = {{1, static_cast<uint16_t>(data.size()), FSH_BLK_TSEG, 0, 0}, data.data()};
+    seg = {&block.hdr, static_cast<int>(v.size())};
+    trk.bhdr = &block.hdr;
     std::memcpy(trk.mta.name, "Benchmark\0\0\0\0\0\0", 16);
     trk.mta.guid_cnt = 1;
     trk.mta.guid = guids;
@@ -110,7 +108,8 @@ void track_points(benchmark::State& st)
 {
   const ellipsoid_t el = wgs84();
   one_track t;
-  static out_t out{};
+  static char buf[OUT_BUF_SIZE];
+  static out_t out{-1, 0, 0, buf};
   out.fd = open("/dev/null", O_WRONLY);
   for (auto _ : st)
     writer(&out, &t.trk, 1, &el);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "../tests/literal_merc.h"
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 int vlog(const char*, ...) { return 0; }
 
@@ -23,16 +23,9 @@ int main(int argc, char** argv)
   }
   int fd = open(argv[1], O_RDONLY);
   fsh_file_header_t fh;
-  fsh_flob_header_t flh;
-  fsh_block_t* blk = nullptr;
   if (fd < 0 || fsh_read_file_header(fd, &fh) != 0)
     return 2;
-  for (int n = 1; fsh_read_flob_header(fd, &flh) == 0; n++) {
-    blk = fsh_block_read(fd, blk);
-    if (n >= fh.flobs)
-      break;
-    lseek(fd, static_cast<off_t>(n) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET);
-  }
+  fsh_block_t* blk = fsh_read_flobs(fd, &fh);
   track_t* trk;
   route21_t* rte;
   int rte_cnt = fsh_route_decode(blk, &rte);
@@ -40,26 +33,18 @@ int main(int argc, char** argv)
 
   // Every position a document writes.
   std::vector<std::pair<int32_t, int32_t>> pos;
-  for (const fsh_block_t* b = blk; b->hdr.type != FSH_BLK_ILL; b++) {
-    uint64_t g;
-    fsh_wpt_data_t w;
-    if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &g, &w))
+  uint64_t g;
+  fsh_wpt_data_t w;
+  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &g, &w)); b++)
+    pos.push_back({w.north, w.east});
+  for (int r = 0; r < rte_cnt; r++)
+    for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &g, &w);)
       pos.push_back({w.north, w.east});
-  }
-  for (int r = 0; r < rte_cnt; r++) {
-    const uint8_t* cur = rte[r].wpt;
-    for (int k = 0; rte[r].has_hdr3 && k < rte[r].hdr3.wpt_cnt; k++) {
-      uint64_t g;
-      fsh_wpt_data_t w;
-      fsh_route_wpt_next(&rte[r], &cur, &g, &w);
-      pos.push_back({w.north, w.east});
-    }
-  }
   for (int t = 0; t < trk_cnt; t++)
     for (int k = 0; k < trk[t].mta.guid_cnt; k++)
       for (int i = 0; i < trk[t].tseg[k].pt_cnt; i++) {
         fsh_track_point_t p = fsh_track_point(&trk[t].tseg[k], i);
-        if (p.c != -1)
+        if (fsh_point_written(&p))
           pos.push_back({p.north, p.east});
       }
 

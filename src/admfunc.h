@@ -1,9 +1,15 @@
-// Records of a Garmin ADM track file. All fields are little-endian and
-// packed; they are loaded one by one from the mapped file, never by casting
-// the mapping to these structures.
+// Reader of Garmin ADM track files: the records of the file and the
+// decoded view of a mapped file that keelread's writers print. All fields
+// are little-endian and packed; they are loaded one by one from the mapped
+// file, never by casting the mapping to these structures.
+//
+// Offsets, counts and sizes in the file are untrusted: the view holds what
+// lies in the file, and says what was left out and why. Nothing outside
+// the mapping is ever read.
 #ifndef ADMFUNC_H
 #define ADMFUNC_H
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ADM_HEADER_SIZE = 45;
@@ -55,5 +61,51 @@ struct adm_track_point_t {
   uint8_t d;          // 16
   int32_t tempr;      // 17: raw temperature, 0x69045951 = none
 };
+
+// A descriptor table as the header gives it, and how much of it is there.
+struct adm_table_t {
+  uint32_t start;    // file offset
+  uint32_t entries;  // entries announced
+  uint32_t in_file;  // entries that lie wholly in the file, from the first on
+};
+
+// What a mapped ADM file holds, decoded without printing anything.
+struct adm_view_t {
+  const uint8_t* p;  // the mapping
+  uint64_t size;
+  adm_trk_header_t th;
+  adm_table_t hdr_tbl, data_tbl;
+  // The interpreted fields of the header descriptor table (a later
+  // descriptor of a type replaces an earlier one).
+  uint64_t hlen;         // bytes of the header data area that its descriptors cover
+  uint32_t fields_out;   // name, count or offset fields beyond the end of the file
+  const uint8_t* name;   // track name field, namelen bytes (null: none)
+  size_t namelen;
+  uint32_t numtp;        // track points announced
+  bool have_dstart;      // a first-point offset was given
+  uint32_t dstart;       // file offset of the first point
+  // The points that are read: none without an offset, else those that lie
+  // wholly in the file.
+  uint32_t pt_cnt;
+};
+
+// The `size` bytes at `ptr` as an unsigned little-endian number (only the
+// first 8 bytes of a longer field count).
+int64_t decode_int(const uint8_t* ptr, int size);
+
+// Decodes the mapped file of `size` bytes. False when the file is too
+// short for its 45-byte header, the one thing it cannot do without.
+bool adm_read(const uint8_t* p, uint64_t size, adm_view_t* v);
+// Descriptor k of a table; k below the table's in_file.
+adm_descriptor_t adm_descriptor(const adm_view_t* v, const adm_table_t* t, uint32_t k);
+// Track point i; i below pt_cnt.
+adm_track_point_t adm_point(const adm_view_t* v, uint32_t i);
+
+// The interpreted values of a track point. The time text is empty when the
+// time cannot be broken down; depth (in centimetres) and temperature (in
+// degrees Celsius) are NaN for the no-value marker.
+void adm_point_time(const adm_track_point_t* tp, char* buf, size_t len);
+double adm_point_depth(const adm_track_point_t* tp);
+double adm_point_tempr(const adm_track_point_t* tp);
 
 #endif

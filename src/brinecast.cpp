@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 static const char banner_[] = "brinecast 1.0, RL90 ARCHIVE.FSH to CSV, OSM and GPX";
 
@@ -32,15 +33,44 @@ int vlog(const char* fmt, ...)
   return n;
 }
 
+// Written like a document: a usage text that cannot be written is a
+// failure too.
 static void usage(const char* s)
 {
-  std::printf(
+  out_printf(out_stdout(),
       "%s\nusage: %s [OPTIONS]\n"
       "   -c ............. Output CSV format instead of OSM.\n"
       "   -f <format> .... Define output format. Available formats: csv, gpx, osm.\n"
       "   -h ............. This help.\n"
       "   -q ............. Quiet. No informational output.\n",
       banner_, s);
+  if (out_flush(out_stdout()) != 0)
+    fatal_errno("write");
+}
+
+// The null device of -q, on a descriptor above the three standard ones.
+// Were standard output closed at start, an open would hand its descriptor
+// to the log, and the document would vanish into the null device with
+// status 0; this way the document's writes fail and the run says so.
+static FILE* open_null()
+{
+  int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && fd <= 2) {
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int err = errno;
+    close(fd);
+    errno = err;
+    fd = high;
+  }
+  if (fd < 0)
+    return nullptr;
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 static void check_endian()
@@ -48,23 +78,19 @@ static void check_endian()
   int one = 1;
   unsigned char first;
   std::memcpy(&first, &one, 1);
-  if (first == 0) {
-    std::fprintf(stderr, "# brinecast currently only works on little endian machines (such as Intel)\n");
-    std::exit(1);
-  }
+  if (first == 0)
+    fatal("# brinecast currently only works on little endian machines (such as Intel)\n");
 }
 
 int main(int argc, char** argv)
 {
   fsh_file_header_t fhdr;
-  fsh_flob_header_t flobhdr;
   fsh_block_t* blk = nullptr;
   track_t* trk = nullptr;
   route21_t* rte = nullptr;
   ellipsoid_t el = {6378137.0, 6356752.3142, 0};
   const int fd = 0;
   int fmt_out = FMT_OSM;
-  int flob_cnt = 0;
   out_t* out = out_stdout();
 
   for (int c; (c = getopt(argc, argv, "cf:hq")) != -1;) {
@@ -88,7 +114,7 @@ int main(int argc, char** argv)
         usage(argv[0]);
         return 0;
       case 'q': {
-        FILE* devnull = std::fopen("/dev/null", "w");
+        FILE* devnull = open_null();
         if (logout_ && logout_ != stderr)
           std::fclose(logout_);
         logout_ = devnull ? devnull : stderr;
@@ -105,27 +131,12 @@ int main(int argc, char** argv)
   check_endian();
   init_ellipsoid(&el);
 
-  if (fsh_read_file_header(fd, &fhdr) == -1) {
-    std::fprintf(stderr, "# no RL90 header\n");
-    return 1;
-  }
+  if (fsh_read_file_header(fd, &fhdr) == -1)
+    fatal("# no RL90 header\n");
   vlog("filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
   vlog("reading flob %d\n", 0);
 
-  // The first FLOB is read whatever count the header gives; the count is
-  // compared only after each FLOB.
-  for (;;) {
-    if (fsh_read_flob_header(fd, &flobhdr) == -1)
-      break;
-    vlog("flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
-    blk = fsh_block_read(fd, blk);
-    flob_cnt++;
-    vlog("looking for next flob %d\n", flob_cnt);
-    if (flob_cnt >= fhdr.flobs)
-      break;
-    if (lseek(fd, static_cast<off_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET) == -1)
-      fsh_fatal_errno("fseek");
-  }
+  blk = fsh_read_flobs(fd, &fhdr);
 
   int rte_cnt = fsh_route_decode(blk, &rte);
   int trk_cnt = fsh_track_decode(blk, &trk);
@@ -161,6 +172,6 @@ int main(int argc, char** argv)
   // A document that could not be written whole (a full disk, a closed
   // pipe) must not end in success.
   if (out_flush(out) != 0)
-    fsh_fatal_errno("write");
+    fatal_errno("write");
   return 0;
 }

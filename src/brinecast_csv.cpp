@@ -1,6 +1,6 @@
 // Annotated CSV listing: data lines separated by ", ", comment lines
 // beginning with "#". Texts are written as stored, without quoting.
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 static const char hex_[] = "0123456789abcdef";
 
@@ -42,7 +42,7 @@ void output_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, in
   }
   out_text(out, wpd->txt_data, wpd->name_len);
   out_lit(out, ", ");
-  out_text(out, wpd->txt_data + wpd->name_len, wpd->cmt_len);
+  out_text(out, fsh_wpt_cmt(wpd), wpd->cmt_len);
   out_lit(out, ", ");
   out_str(out, ts);
   out_lit(out, "\n");
@@ -53,12 +53,10 @@ int wpt_01_output(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
   out_lit(out,
           "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
           "# GUID, LAT, LON, SYM, TEMPR [C], DEPTH [cm], NAME, COMMENT, TIMESTAMP\n");
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
-      output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
-  }
+  uint64_t guid;
+  fsh_wpt_data_t wpd;
+  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
+    output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
   out_lit(out, "# ----- END WAYPOINTS TYPE 0x01 -----\n");
   return 0;
 }
@@ -110,7 +108,7 @@ int track_output(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
       coord prev{};
       for (int i = 0; i < seg->pt_cnt; i++, n++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
-        if (p.c == -1)
+        if (!fsh_point_written(&p))
           continue;
         coord c = fsh_position(el, p.north, p.east);
         pcoord leg{0, 0};
@@ -168,29 +166,30 @@ int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* e
   for (int r = 0; r < cnt; r++) {
     const route21_t* rt = &rte[r];
     out_lit(out, "# route '");
-    out_text(out, rt->name, rt->hdr.name_len);
+    out_text(out, fsh_route_name(rt), rt->hdr.name_len);
     out_lit(out, "', guid_cnt = ");
     out_int(out, rt->hdr.guid_cnt);
     out_lit(out, "\n");
     for (int i = 0; i < rt->hdr.guid_cnt; i++) {
       out_lit(out, "#   ");
-      out_str(out, guid_to_string(fsh_guid_at(rt->guid, i)));
+      out_str(out, guid_to_string(fsh_route_guid(rt, i)));
       out_lit(out, "\n");
     }
     // A damaged block may end before any of the following parts; the lines
     // of a part that is not there are left out.
-    if (rt->has_hdr2) {
-      out_coord7(out, "# lat0 = ", rt->hdr2.lat0);
-      out_coord7(out, ", lon0 = ", rt->hdr2.lon0);
-      out_coord7(out, ", lat1 = ", rt->hdr2.lat1);
-      out_coord7(out, ", lon1 = ", rt->hdr2.lon1);
+    if (fsh_route_has_hdr2(rt)) {
+      fsh_hdr2 h2 = fsh_route_hdr2(rt);
+      out_coord7(out, "# lat0 = ", h2.lat0);
+      out_coord7(out, ", lon0 = ", h2.lon0);
+      out_coord7(out, ", lat1 = ", h2.lat1);
+      out_coord7(out, ", lon1 = ", h2.lon1);
       out_lit(out, "\n# hdr2: ");
       // hexdump writes to standard output, which is `out`.
-      hexdump(rt->hdr2.raw + 16, FSH_HDR2_SIZE - 16);
+      hexdump(h2.raw + 16, FSH_HDR2_SIZE - 16);
       out_lit(out, "# hdr2 [dec]: ");
-      out_int(out, rt->hdr2.a);
+      out_int(out, h2.a);
       out_lit(out, ", ");
-      out_int(out, rt->hdr2.c);
+      out_int(out, h2.c);
       out_lit(out, "\n");
     }
     for (int i = 0; i < rt->pt_cnt; i++) {
@@ -202,20 +201,17 @@ int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* e
         out_str(out, j < 4 ? ", " : "\n");
       }
     }
-    if (!rt->has_hdr3)
+    if (!fsh_route_has_hdr3(rt))
       continue;
     out_lit(out, "# wpt_cnt ");
     out_int(out, rt->hdr3.wpt_cnt);
     out_lit(out, "\n# guid_cnt ");
     out_int(out, rt->hdr.guid_cnt);
     out_lit(out, "\n");
-    const uint8_t* cur = rt->wpt;
-    for (int k = 0; k < rt->hdr3.wpt_cnt; k++) {
-      uint64_t guid;
-      fsh_wpt_data_t wpd;
-      fsh_route_wpt_next(rt, &cur, &guid, &wpd);
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    for (fsh_rwpt_iter it = fsh_route_wpts(rt); fsh_route_wpt_next(&it, &guid, &wpd);)
       output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
-    }
   }
   return 0;
 }

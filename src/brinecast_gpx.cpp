@@ -1,6 +1,6 @@
 // GPX 1.1 document: all wpt, then all rte, then all trk, in the order the
 // schema requires. Depths are written as negative elevations.
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 static const char GPX_ESC[] = "&<>";
 
@@ -23,7 +23,7 @@ void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el
   char ts[64], name[64], cmt[64];
   fsh_timetostr(&wpd->ts, ts, sizeof ts);
   esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, GPX_ESC);
-  esc_txt(wpd->txt_data + wpd->name_len, wpd->cmt_len, cmt, sizeof cmt, GPX_ESC);
+  esc_txt(fsh_wpt_cmt(wpd), wpd->cmt_len, cmt, sizeof cmt, GPX_ESC);
 
   out_lit(out, "   <");
   out_str(out, elem);
@@ -50,12 +50,10 @@ void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el
 
 int wpt_01_output_gpx_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
-      output_gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
-  }
+  uint64_t guid;
+  fsh_wpt_data_t wpd;
+  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
+    output_gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
   return 0;
 }
 
@@ -63,21 +61,17 @@ int route_output_gpx_ways(out_t* out, const route21_t* rte, int cnt, const ellip
 {
   for (int r = 0; r < cnt; r++) {
     char name[64], cmt[64];
-    esc_txt(rte[r].name, rte[r].hdr.name_len, name, sizeof name, GPX_ESC);
-    esc_txt(rte[r].name + rte[r].hdr.name_len, rte[r].hdr.cmt_len, cmt, sizeof cmt, GPX_ESC);
+    esc_txt(fsh_route_name(&rte[r]), rte[r].hdr.name_len, name, sizeof name, GPX_ESC);
+    esc_txt(fsh_route_cmt(&rte[r]), rte[r].hdr.cmt_len, cmt, sizeof cmt, GPX_ESC);
     out_lit(out, "   <rte>\n      <name>");
     out_str(out, name);
     out_lit(out, "</name>\n      <cmt>");
     out_str(out, cmt);
     out_lit(out, "</cmt>\n");
-    const uint8_t* cur = rte[r].wpt;
-    int wpt_cnt = rte[r].has_hdr3 ? rte[r].hdr3.wpt_cnt : 0;
-    for (int k = 0; k < wpt_cnt; k++) {
-      uint64_t guid;
-      fsh_wpt_data_t wpd;
-      fsh_route_wpt_next(&rte[r], &cur, &guid, &wpd);
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
       output_gpx_wpt(out, &wpd, el, FSH_BLK_ROUTE);
-    }
     out_lit(out, "   </rte>\n");
   }
   return 0;
@@ -95,7 +89,7 @@ int track_output_gpx(out_t* out, const track_t* trk, int cnt, const ellipsoid_t*
       const track_segment_t* seg = &trk[t].tseg[k];
       for (int i = 0; i < seg->pt_cnt; i++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
-        if (p.c == -1)
+        if (!fsh_point_written(&p))
           continue;
         coord c = fsh_position(el, p.north, p.east);
         out_lit(out, "   <trkpt lat=\"");

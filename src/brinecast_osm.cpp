@@ -2,7 +2,7 @@
 // waypoint (negative ids, counting down), then a way per track and route.
 #include <ctime>
 
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 // Copies a stored text into `dst` as XML character data. Members of `esc`
 // become "&#N;". The documents declare UTF-8, so a byte that is not part of
@@ -55,9 +55,12 @@ void esc_txt(const char* src, int slen, char* dst, int dstlen, const char* esc)
 }
 
 static const char OSM_ESC[] = "&<>\"";
-static int id_ = 0;
+// Counted in 64 bits: a track meta may name one segment block 255 times,
+// so a card of a few megabytes can make more than 2^31 nodes. The ids are
+// written alike as long as they fit in 32 bits.
+static int64_t id_ = 0;
 
-int get_id() { return --id_; }
+int64_t get_id() { return --id_; }
 
 void osm_start(out_t* out)
 {
@@ -76,13 +79,13 @@ static void out_tag(out_t* out, const char* k, const char* v)
   out_lit(out, "\"/>\n");
 }
 
-void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int id, const char* wpt_type)
+void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type)
 {
   coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24], name[64], cmt[64];
   fsh_timetostr(&wpd->ts, ts, sizeof ts);
   esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, OSM_ESC);
-  esc_txt(wpd->txt_data + wpd->name_len, wpd->cmt_len, cmt, sizeof cmt, OSM_ESC);
+  esc_txt(fsh_wpt_cmt(wpd), wpd->cmt_len, cmt, sizeof cmt, OSM_ESC);
 
   out_lit(out, "   <node id=\"");
   out_int(out, id);
@@ -111,12 +114,10 @@ void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* 
 
 int wpt_01_output_osm_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    if (blk->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(blk, &guid, &wpd))
-      output_osm_nodes(out, &wpd, el, get_id(), "waypoint");
-  }
+  uint64_t guid;
+  fsh_wpt_data_t wpd;
+  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
+    output_osm_nodes(out, &wpd, el, get_id(), "waypoint");
   return 0;
 }
 
@@ -133,7 +134,7 @@ int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t*
       const track_segment_t* seg = &trk[t].tseg[k];
       for (int i = 0; i < seg->pt_cnt; i++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
-        if (p.c == -1)
+        if (!fsh_point_written(&p))
           continue;
         wpd.north = p.north;
         wpd.east = p.east;
@@ -150,14 +151,10 @@ int route_output_osm_nodes(out_t* out, route21_t* rte, int cnt, const ellipsoid_
 {
   for (int r = 0; r < cnt; r++) {
     rte[r].first_id = get_id();
-    const uint8_t* cur = rte[r].wpt;
-    int wpt_cnt = rte[r].has_hdr3 ? rte[r].hdr3.wpt_cnt : 0;
-    for (int k = 0; k < wpt_cnt; k++) {
-      uint64_t guid;
-      fsh_wpt_data_t wpd;
-      fsh_route_wpt_next(&rte[r], &cur, &guid, &wpd);
+    uint64_t guid;
+    fsh_wpt_data_t wpd;
+    for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
       output_osm_nodes(out, &wpd, el, get_id() + 1, "routepoint");
-    }
     rte[r].last_id = get_id() + 2;
   }
   return 0;
@@ -168,15 +165,10 @@ int route_output_osm_nodes(out_t* out, route21_t* rte, int cnt, const ellipsoid_
 static void now_text(char* buf, size_t len)
 {
   std::snprintf(buf, len, "0000-00-00T00:00:00Z");
-  time_t now = std::time(nullptr);
-  struct tm tm;
-  char text[64];
-  size_t n = gmtime_r(&now, &tm) ? std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm) : 0;
-  if (n > 0 && n < len)
-    std::memcpy(buf, text, n + 1);
+  utc_text(std::time(nullptr), buf, len);
 }
 
-static void out_way(out_t* out, const char* ts, const char* name, const char* type, int first_id, int last_id)
+static void out_way(out_t* out, const char* ts, const char* name, const char* type, int64_t first_id, int64_t last_id)
 {
   out_lit(out, "   <way id=\"");
   out_int(out, get_id());
@@ -185,7 +177,7 @@ static void out_way(out_t* out, const char* ts, const char* name, const char* ty
   out_lit(out, "\">\n");
   out_tag(out, "name", name);
   out_tag(out, "fsh:type", type);
-  for (int id = first_id; id >= last_id; id--) {
+  for (int64_t id = first_id; id >= last_id; id--) {
     out_lit(out, "      <nd ref=\"");
     out_int(out, id);
     out_lit(out, "\"/>\n");
@@ -209,7 +201,7 @@ int route_output_osm_ways(out_t* out, const route21_t* rte, int cnt)
   char ts[24], name[64];
   now_text(ts, sizeof ts);
   for (int r = 0; r < cnt; r++) {
-    esc_txt(rte[r].name, rte[r].hdr.name_len, name, sizeof name, OSM_ESC);
+    esc_txt(fsh_route_name(&rte[r]), rte[r].hdr.name_len, name, sizeof name, OSM_ESC);
     out_way(out, ts, name, "route", rte[r].first_id, rte[r].last_id);
   }
   return 0;

@@ -14,12 +14,6 @@
 
 #include <unistd.h>
 
-void fsh_fatal_errno(const char* name)
-{
-  std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
-  std::exit(1);
-}
-
 // Reads up to `n` bytes, as many as the file still has. A failed read is
 // fatal.
 static int read_full(int fd, void* buf, int n)
@@ -30,7 +24,7 @@ static int read_full(int fd, void* buf, int n)
     if (r < 0) {
       if (errno == EINTR)
         continue;
-      fsh_fatal_errno("read");
+      fatal_errno("read");
     }
     if (r == 0)
       break;
@@ -43,17 +37,15 @@ int fsh_read_file_header(int fd, fsh_file_header_t* fhdr)
 {
   uint8_t raw[FSH_FILE_HEADER_SIZE] = {};
   int got = read_full(fd, raw, FSH_FILE_HEADER_SIZE);
-  if (got < FSH_FILE_HEADER_SIZE) {
-    std::fprintf(stderr, "# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
-    std::exit(1);
-  }
+  if (got < FSH_FILE_HEADER_SIZE)
+    fatal("# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
   std::memcpy(fhdr->rl90, raw, 16);
-  fhdr->flobs = fsh_i16(raw + 16);
-  fhdr->a = fsh_i16(raw + 18);
-  fhdr->b = fsh_i16(raw + 20);
-  fhdr->c = fsh_i16(raw + 22);
-  fhdr->d = fsh_i16(raw + 24);
-  fhdr->e = fsh_i16(raw + 26);
+  fhdr->flobs = le_i16(raw + 16);
+  fhdr->a = le_i16(raw + 18);
+  fhdr->b = le_i16(raw + 20);
+  fhdr->c = le_i16(raw + 22);
+  fhdr->d = le_i16(raw + 24);
+  fhdr->e = le_i16(raw + 26);
   return std::memcmp(fhdr->rl90, "RL90 FLASH FILE", 15) == 0 ? 0 : -1;
 }
 
@@ -61,14 +53,12 @@ int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr)
 {
   uint8_t raw[FSH_FLOB_HEADER_SIZE] = {};
   int got = read_full(fd, raw, FSH_FLOB_HEADER_SIZE);
-  if (got < FSH_FLOB_HEADER_SIZE) {
-    std::fprintf(stderr, "# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
-    std::exit(1);
-  }
+  if (got < FSH_FLOB_HEADER_SIZE)
+    fatal("# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
   std::memcpy(flobhdr->rflob, raw, 8);
-  flobhdr->f = fsh_i16(raw + 8);
-  flobhdr->g = fsh_i16(raw + 10);
-  flobhdr->h = fsh_i16(raw + 12);
+  flobhdr->f = le_i16(raw + 8);
+  flobhdr->g = le_i16(raw + 10);
+  flobhdr->h = le_i16(raw + 12);
   return std::memcmp(flobhdr->rflob, "RAYFLOB1", 8) == 0 ? 0 : -1;
 }
 
@@ -91,36 +81,80 @@ static T* grow_array(T* a, size_t entries)
     return a;
   void* p = std::realloc(a, std::bit_ceil(entries) * sizeof(T));
   if (!p)
-    fsh_fatal_errno("realloc");
+    fatal_errno("realloc");
   return static_cast<T*>(p);
 }
 
-fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk)
+// The block list while it is built: the count is kept here, so that
+// appending a FLOB costs its own blocks, not a walk over all earlier ones.
+struct block_list {
+  fsh_block_t* a;
+  size_t cnt;  // entries before the terminator
+  size_t cap;
+};
+
+static void list_room(block_list* l, size_t n)
+{
+  if (n <= l->cap)
+    return;
+  size_t cap = std::max<size_t>(std::bit_ceil(n), 64);
+  void* p = std::realloc(l->a, cap * sizeof(fsh_block_t));
+  if (!p)
+    fatal_errno("realloc");
+  l->a = static_cast<fsh_block_t*>(p);
+  l->cap = cap;
+}
+
+// A list handed out by the reader has exactly its entries allocated.
+static fsh_block_t* list_done(block_list* l)
+{
+  if (l->a && l->cap > l->cnt + 1)
+    if (void* p = std::realloc(l->a, (l->cnt + 1) * sizeof(fsh_block_t)))
+      l->a = static_cast<fsh_block_t*>(p);
+  return l->a;
+}
+
+// Bytes of a FLOB after its header.
+constexpr int FLOB_BODY = FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE;
+
+static int even(int len) { return (len + 1) & ~1; }
+
+// Reads the blocks of the FLOB whose header has just been read. The FLOB is
+// read in one piece and its blocks are taken from that buffer, with the
+// same end conditions as a block-by-block read: a header is read while
+// pos + 28 <= 65536, a short header or data mean the file ended there. A
+// block whose data runs past the end of its FLOB is read in full from the
+// bytes that follow. Afterwards the data of the FLOB's blocks is moved
+// together (their headers are in the list) into one allocation.
+static void flob_read(int fd, block_list* l)
 {
   off_t off = lseek(fd, 0, SEEK_CUR);
   if (off == -1)
-    fsh_fatal_errno("lseek");
+    fatal_errno("lseek");
 
-  int blk_cnt = fsh_block_count(blk);
+  size_t size = FLOB_BODY;
+  uint8_t* raw = static_cast<uint8_t*>(std::malloc(size));
+  if (!raw)
+    fatal_errno("malloc");
+  size_t have = static_cast<size_t>(read_full(fd, raw, FLOB_BODY));
+  const size_t first = l->cnt;
   int pos = 0;
   for (;;) {
-    blk = grow_array(blk, blk_cnt + 1u);
-    fsh_block_t* e = &blk[blk_cnt];
+    list_room(l, l->cnt + 1);
+    fsh_block_t* e = &l->a[l->cnt];
     e->data = nullptr;
 
     if (pos + 2 * FSH_BLOCK_HEADER_SIZE > FSH_FLOB_SIZE) {
-      e->hdr = {0, 0, FSH_BLK_ILL, 0};
+      e->hdr = {0, 0, FSH_BLK_ILL, 0, 0};
       vlog("end, FLOB full\n");
-      return blk;
+      break;
     }
 
     // Bytes a short read did not reach stay zero; the log shows them so.
-    uint8_t raw[FSH_BLOCK_HEADER_SIZE] = {};
-    int got = read_full(fd, raw, FSH_BLOCK_HEADER_SIZE);
-    e->hdr.len = fsh_u16(raw);
-    e->hdr.guid = fsh_u64(raw + 2);
-    e->hdr.type = fsh_u16(raw + 10);
-    e->hdr.unknown = fsh_u16(raw + 12);
+    uint8_t h[FSH_BLOCK_HEADER_SIZE] = {};
+    int got = static_cast<int>(std::min<size_t>(FSH_BLOCK_HEADER_SIZE, have - static_cast<size_t>(pos)));
+    std::memcpy(h, raw + pos, static_cast<size_t>(got));
+    e->hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
     vlog("offset = $%08lx, pos = $%04x, block type = 0x%02x, len = %d, guid %s\n",
          static_cast<long>(off + pos), pos, e->hdr.type, e->hdr.len, guid_to_string(e->hdr.guid));
     pos += got;
@@ -131,27 +165,86 @@ fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk)
     }
     if (e->hdr.type == FSH_BLK_ILL) {
       vlog("end, empty block\n");
-      return blk;
+      break;
     }
 
-    int rlen = (static_cast<int>(e->hdr.len) + 1) & ~1;
-    // One byte more than needed keeps malloc(0) from returning null.
-    e->data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rlen) + 1));
-    if (!e->data)
-      fsh_fatal_errno("malloc");
-    got = read_full(fd, e->data, rlen);
-    pos += got;
+    int rlen = even(e->hdr.len);
+    size_t need = static_cast<size_t>(pos) + static_cast<size_t>(rlen);
+    if (need > size) {
+      // The data runs past the FLOB: the rest follows in the file, unless
+      // the file has already ended.
+      bool more = have == size;
+      void* p = std::realloc(raw, need);
+      if (!p)
+        fatal_errno("malloc");
+      raw = static_cast<uint8_t*>(p);
+      size = need;
+      if (more)
+        have += static_cast<size_t>(read_full(fd, raw + have, static_cast<int>(need - have)));
+    }
+    got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), have - static_cast<size_t>(pos)));
+    l->cnt++;
     if (got < rlen) {
       vlog("block data truncated, read %d of %d\n", got, rlen);
-      std::memset(e->data + got, 0, static_cast<size_t>(rlen - got));
-      blk_cnt++;
-      blk = grow_array(blk, blk_cnt + 1u);
-      blk[blk_cnt].hdr = {0, 0, FSH_BLK_ILL, 0};
-      blk[blk_cnt].data = nullptr;
-      return blk;
+      std::memset(raw + pos + got, 0, static_cast<size_t>(rlen - got));
+      pos += got;
+      list_room(l, l->cnt + 1);
+      l->a[l->cnt] = {{0, 0, FSH_BLK_ILL, 0, 0}, nullptr};
+      break;
     }
-    blk_cnt++;
+    pos += rlen;
   }
+
+  if (l->cnt == first) {
+    std::free(raw);
+    return;
+  }
+  // Data back to back, without the headers between them.
+  size_t src = 0, dst = 0;
+  for (size_t i = first; i < l->cnt; i++) {
+    size_t n = static_cast<size_t>(even(l->a[i].hdr.len));
+    src += FSH_BLOCK_HEADER_SIZE;
+    std::memmove(raw + dst, raw + src, n);
+    src += n;
+    dst += n;
+  }
+  if (void* p = std::realloc(raw, std::max<size_t>(dst, 1)))
+    raw = static_cast<uint8_t*>(p);
+  dst = 0;
+  for (size_t i = first; i < l->cnt; i++) {
+    l->a[i].data = raw + dst;
+    dst += static_cast<size_t>(even(l->a[i].hdr.len));
+  }
+  l->a[first].hdr.owner = 1;
+}
+
+fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk)
+{
+  size_t cnt = static_cast<size_t>(fsh_block_count(blk));
+  block_list l{blk, cnt, blk ? cnt + 1 : 0};
+  flob_read(fd, &l);
+  return list_done(&l);
+}
+
+fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr)
+{
+  block_list l{nullptr, 0, 0};
+  fsh_flob_header_t flobhdr;
+  // The first FLOB is read whatever count the header gives; the count is
+  // compared only after each FLOB.
+  for (int flob_cnt = 0;;) {
+    if (fsh_read_flob_header(fd, &flobhdr) == -1)
+      break;
+    vlog("flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
+    flob_read(fd, &l);
+    flob_cnt++;
+    vlog("looking for next flob %d\n", flob_cnt);
+    if (flob_cnt >= fhdr->flobs)
+      break;
+    if (lseek(fd, static_cast<off_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET) == -1)
+      fatal_errno("fseek");
+  }
+  return list_done(&l);
 }
 
 void fsh_free_block_data(fsh_block_t* blk)
@@ -159,14 +252,16 @@ void fsh_free_block_data(fsh_block_t* blk)
   if (!blk)
     return;
   for (; blk->hdr.type != FSH_BLK_ILL; blk++) {
-    std::free(blk->data);
+    if (blk->hdr.owner)
+      std::free(blk->data);
     blk->data = nullptr;
+    blk->hdr.owner = 0;
   }
 }
 
 const char* guid_to_string(uint64_t guid)
 {
-  static char buf_[32];
+  static thread_local char buf_[32];  // one per thread
   std::snprintf(buf_, sizeof buf_, "%lu-%lu-%lu-%lu", static_cast<unsigned long>(guid >> 48 & 0xffff),
                 static_cast<unsigned long>(guid >> 32 & 0xffff), static_cast<unsigned long>(guid >> 16 & 0xffff),
                 static_cast<unsigned long>(guid & 0xffff));
@@ -175,22 +270,19 @@ const char* guid_to_string(uint64_t guid)
 
 int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len)
 {
-  // Track points all carry the same (empty) time: the last text is kept.
-  static fsh_timestamp_t last_ = {0, 0};
-  static char last_text_[24] = "1970-01-01T00:00:00Z";
-  static int last_n_ = 20;
+  // Track points all carry the same (empty) time: the last text is kept,
+  // per thread, so that readers in two threads do not share it.
+  static thread_local fsh_timestamp_t last_ = {0, 0};
+  static thread_local char last_text_[24] = "1970-01-01T00:00:00Z";
+  static thread_local int last_n_ = 20;
   if (len <= 0)
     return 0;
   if (ts->timeofday == last_.timeofday && ts->date == last_.date && last_n_ < len) {
     std::memcpy(buf, last_text_, static_cast<size_t>(last_n_) + 1);
     return last_n_;
   }
-  time_t t = static_cast<time_t>(ts->date) * 86400 + ts->timeofday;
-  struct tm tm;
   buf[0] = '\0';
-  if (!gmtime_r(&t, &tm))
-    return 0;
-  int n = static_cast<int>(std::strftime(buf, static_cast<size_t>(len), "%Y-%m-%dT%H:%M:%SZ", &tm));
+  int n = utc_text(static_cast<int64_t>(ts->date) * 86400 + ts->timeofday, buf, static_cast<size_t>(len));
   if (n > 0 && n < static_cast<int>(sizeof last_text_)) {
     last_ = *ts;
     std::memcpy(last_text_, buf, static_cast<size_t>(n) + 1);
@@ -218,17 +310,17 @@ int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* w)
 {
   if (avail < FSH_WPT_DATA_SIZE)
     return -1;
-  w->north = fsh_i32(p);
-  w->east = fsh_i32(p + 4);
+  w->north = le_i32(p);
+  w->east = le_i32(p + 4);
   std::memcpy(w->d, p + 8, sizeof w->d);
-  w->sym = fsh_i8(p + 20);
-  w->tempr = fsh_u16(p + 21);
-  w->depth = fsh_i32(p + 23);
-  w->ts.timeofday = fsh_u32(p + 27);
-  w->ts.date = fsh_u16(p + 31);
-  w->i = fsh_u8(p + 33);
-  w->name_len = fsh_u8(p + 34);
-  w->cmt_len = fsh_u8(p + 35);
+  w->sym = le_i8(p + 20);
+  w->tempr = le_u16(p + 21);
+  w->depth = le_i32(p + 23);
+  w->ts.timeofday = le_u32(p + 27);
+  w->ts.date = le_u16(p + 31);
+  w->i = le_u8(p + 33);
+  w->name_len = le_u8(p + 34);
+  w->cmt_len = le_u8(p + 35);
   std::memcpy(w->j, p + 36, sizeof w->j);
   w->txt_data = reinterpret_cast<const char*>(p + FSH_WPT_DATA_SIZE);
   int64_t room = avail - FSH_WPT_DATA_SIZE;
@@ -246,7 +338,7 @@ bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd)
     damaged(&b->hdr, "waypoint of %d bytes skipped, needs %d", len, FSH_WPT01_SIZE);
     return false;
   }
-  *guid = fsh_u64(b->data);
+  *guid = le_u64(b->data);
   const uint8_t* p = b->data + 8;
   int want = p[34] + p[35];
   if (fsh_wpt_data_load(p, len - 8, wpd) > 0)
@@ -254,24 +346,57 @@ bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd)
   return true;
 }
 
+const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd)
+{
+  for (; b && b->hdr.type != FSH_BLK_ILL; b++)
+    if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, guid, wpd))
+      return b;
+  return nullptr;
+}
+
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i)
 {
-  const uint8_t* p = seg->pt + static_cast<size_t>(i) * FSH_TRACK_POINT_SIZE;
-  return {fsh_i32(p), fsh_i32(p + 4), fsh_u16(p + 8), fsh_i16(p + 10), fsh_i16(p + 12)};
+  const uint8_t* p = fsh_block_of(seg->bhdr)->data + FSH_TRACK_HEADER_SIZE + static_cast<size_t>(i) * FSH_TRACK_POINT_SIZE;
+  return {le_i32(p), le_i32(p + 4), le_u16(p + 8), le_i16(p + 10), le_i16(p + 12)};
 }
 
 fsh_pt fsh_route_pt(const route21_t* rte, int i)
 {
-  const uint8_t* p = rte->pt + static_cast<size_t>(i) * FSH_PT_SIZE;
-  return {fsh_i16(p), fsh_i16(p + 2), fsh_i16(p + 4), fsh_i16(p + 6), fsh_i16(p + 8)};
+  const uint8_t* p = fsh_route_data(rte) + rte->pt + static_cast<size_t>(i) * FSH_PT_SIZE;
+  return {le_i16(p), le_i16(p + 2), le_i16(p + 4), le_i16(p + 6), le_i16(p + 8)};
 }
 
-void fsh_route_wpt_next(const route21_t* rte, const uint8_t** cur, uint64_t* guid, fsh_wpt_data_t* wpd)
+fsh_hdr2 fsh_route_hdr2(const route21_t* r)
 {
-  const uint8_t* p = *cur;
-  *guid = fsh_u64(p);
-  fsh_wpt_data_load(p + 16, rte->end - (p + 16), wpd);
-  *cur = p + FSH_ROUTE_WPT_SIZE + wpd->name_len + wpd->cmt_len;
+  const uint8_t* h2 = fsh_route_data(r) + r->hdr2;
+  fsh_hdr2 h;
+  h.lat0 = le_i32(h2);
+  h.lon0 = le_i32(h2 + 4);
+  h.lat1 = le_i32(h2 + 8);
+  h.lon1 = le_i32(h2 + 12);
+  h.a = le_i32(h2 + 16);
+  h.c = le_i16(h2 + 20);
+  std::memcpy(h.d, h2 + 22, sizeof h.d);
+  h.raw = h2;
+  return h;
+}
+
+fsh_rwpt_iter fsh_route_wpts(const route21_t* rte)
+{
+  return {rte, fsh_route_has_hdr3(rte) ? rte->hdr3.wpt_cnt : 0, rte->wpt};
+}
+
+bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd)
+{
+  if (it->left <= 0)
+    return false;
+  const fsh_block_t* b = fsh_block_of(it->rte->bhdr);
+  const uint8_t* p = b->data + it->off;
+  *guid = le_u64(p);
+  fsh_wpt_data_load(p + 16, fsh_block_data_len(b) - (it->off + 16), wpd);
+  it->off += FSH_ROUTE_WPT_SIZE + wpd->name_len + wpd->cmt_len;
+  it->left--;
+  return true;
 }
 
 // Fills `mta` from a track meta block; false when its fixed part is missing.
@@ -283,23 +408,23 @@ static bool track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
     damaged(&b->hdr, "track meta of %d bytes skipped, needs %d", len, FSH_TRACK_META_SIZE);
     return false;
   }
-  m->a = fsh_u8(p);
-  m->cnt = fsh_i16(p + 1);
-  m->_cnt = fsh_i16(p + 3);
-  m->b = fsh_i16(p + 5);
-  m->length = fsh_i32(p + 7);
-  m->north_start = fsh_i32(p + 11);
-  m->east_start = fsh_i32(p + 15);
-  m->tempr_start = fsh_u16(p + 19);
-  m->depth_start = fsh_i32(p + 21);
-  m->north_end = fsh_i32(p + 25);
-  m->east_end = fsh_i32(p + 29);
-  m->tempr_end = fsh_u16(p + 33);
-  m->depth_end = fsh_i32(p + 35);
-  m->col = fsh_u8(p + 39);
+  m->a = le_u8(p);
+  m->cnt = le_i16(p + 1);
+  m->_cnt = le_i16(p + 3);
+  m->b = le_i16(p + 5);
+  m->length = le_i32(p + 7);
+  m->north_start = le_i32(p + 11);
+  m->east_start = le_i32(p + 15);
+  m->tempr_start = le_u16(p + 19);
+  m->depth_start = le_i32(p + 21);
+  m->north_end = le_i32(p + 25);
+  m->east_end = le_i32(p + 29);
+  m->tempr_end = le_u16(p + 33);
+  m->depth_end = le_i32(p + 35);
+  m->col = le_u8(p + 39);
   std::memcpy(m->name, p + 40, sizeof m->name);
-  m->j = fsh_u8(p + 56);
-  m->guid_cnt = fsh_u8(p + 57);
+  m->j = le_u8(p + 56);
+  m->guid_cnt = le_u8(p + 57);
   m->guid = p + FSH_TRACK_META_SIZE;
   int fit = (len - FSH_TRACK_META_SIZE) / 8;
   if (m->guid_cnt > fit) {
@@ -329,27 +454,27 @@ static int fsh_track_decode0(const fsh_block_t* blk, track_t** trk)
     n->first_id = n->last_id = 0;
     n->tseg = static_cast<track_segment_t*>(std::calloc(m.guid_cnt + 1u, sizeof(track_segment_t)));
     if (!n->tseg)
-      fsh_fatal_errno("malloc");
+      fatal_errno("malloc");
   }
   *trk = t;
   return cnt;
 }
 
 // The usable points of a segment block; -1 when its header is missing.
-static int tseg_points(const fsh_block_t* b, fsh_track_header_t* h)
+static int tseg_points(const fsh_block_t* b)
 {
   int len = fsh_block_data_len(b);
   if (len < FSH_TRACK_HEADER_SIZE) {
     damaged(&b->hdr, "track segment of %d bytes skipped, needs %d", len, FSH_TRACK_HEADER_SIZE);
     return -1;
   }
-  *h = {fsh_i32(b->data), fsh_i16(b->data + 4), fsh_i16(b->data + 6)};
+  int cnt = le_i16(b->data + 4);
   int fit = (len - FSH_TRACK_HEADER_SIZE) / FSH_TRACK_POINT_SIZE;
-  if (h->cnt > fit) {
-    damaged(&b->hdr, "track segment points cut from %d to %d", h->cnt, fit);
+  if (cnt > fit) {
+    damaged(&b->hdr, "track segment points cut from %d to %d", cnt, fit);
     return fit;
   }
-  return std::max<int>(h->cnt, 0);
+  return std::max(cnt, 0);
 }
 
 // Segments are found by the GUID of their block. The blocks are indexed by
@@ -365,13 +490,9 @@ static void fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
     if (b->hdr.type != FSH_BLK_TSEG)
       continue;
-    // The first point's address is formed only once the header is known
-    // to be there.
-    track_segment_t s{&b->hdr, {}, nullptr, tseg_points(b, &s.hdr)};
-    if (s.pt_cnt >= 0) {
-      s.pt = b->data + FSH_TRACK_HEADER_SIZE;
-      idx.push_back({b->hdr.guid, s});
-    }
+    int pt_cnt = tseg_points(b);
+    if (pt_cnt >= 0)
+      idx.push_back({b->hdr.guid, {&b->hdr, pt_cnt}});
   }
   std::stable_sort(idx.begin(), idx.end(), [](const entry& x, const entry& y) { return x.guid < y.guid; });
 
@@ -409,14 +530,12 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
   const uint8_t* p = b->data;
   *r = {};
   r->bhdr = &b->hdr;
-  r->end = p + len;
   if (len < FSH_ROUTE21_HEADER_SIZE) {
     damaged(&b->hdr, "route of %d bytes skipped, needs %d", static_cast<int>(len), FSH_ROUTE21_HEADER_SIZE);
     return false;
   }
-  r->hdr = {fsh_i16(p), fsh_u8(p + 2), fsh_u8(p + 3), fsh_i16(p + 4), fsh_u16(p + 6)};
+  r->hdr = {le_i16(p), le_u8(p + 2), le_u8(p + 3), le_i16(p + 4), le_u16(p + 6)};
   int64_t off = FSH_ROUTE21_HEADER_SIZE;
-  r->name = reinterpret_cast<const char*>(p + off);
 
   int64_t room = len - off;
   if (r->hdr.name_len + r->hdr.cmt_len > room) {
@@ -429,7 +548,7 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
   }
   off += r->hdr.name_len + r->hdr.cmt_len;
 
-  r->guid = p + off;
+  r->guid = static_cast<uint16_t>(off);
   int64_t fit = (len - off) / 8;
   if (r->hdr.guid_cnt < 0) {
     damaged(&b->hdr, "route GUIDs cut from %d to 0", r->hdr.guid_cnt);
@@ -442,45 +561,35 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
   }
   off += 8 * r->hdr.guid_cnt;
 
-  if (!fsh_fits(off, FSH_HDR2_SIZE, len)) {
+  if (!bytes_fit(off, FSH_HDR2_SIZE, len)) {
     damaged(&b->hdr, "route ends before its hdr2");
     return true;
   }
-  const uint8_t* h2 = p + off;
-  r->has_hdr2 = true;
-  r->hdr2.lat0 = fsh_i32(h2);
-  r->hdr2.lon0 = fsh_i32(h2 + 4);
-  r->hdr2.lat1 = fsh_i32(h2 + 8);
-  r->hdr2.lon1 = fsh_i32(h2 + 12);
-  r->hdr2.a = fsh_i32(h2 + 16);
-  r->hdr2.c = fsh_i16(h2 + 20);
-  std::memcpy(r->hdr2.d, h2 + 22, sizeof r->hdr2.d);
-  r->hdr2.raw = h2;
+  r->hdr2 = static_cast<uint16_t>(off);
   off += FSH_HDR2_SIZE;
 
-  r->pt = p + off;
-  r->pt_cnt = r->hdr.guid_cnt;
+  r->pt = static_cast<uint16_t>(off);
+  r->pt_cnt = static_cast<uint16_t>(r->hdr.guid_cnt);
   fit = (len - off) / FSH_PT_SIZE;
   if (r->pt_cnt > fit) {
     damaged(&b->hdr, "route points cut from %d to %d", r->pt_cnt, static_cast<int>(fit));
-    r->pt_cnt = static_cast<int>(fit);
+    r->pt_cnt = static_cast<uint16_t>(fit);
     return true;
   }
   off += FSH_PT_SIZE * r->pt_cnt;
 
-  if (!fsh_fits(off, FSH_HDR3_SIZE, len)) {
+  if (!bytes_fit(off, FSH_HDR3_SIZE, len)) {
     damaged(&b->hdr, "route ends before its hdr3");
     return true;
   }
-  r->has_hdr3 = true;
-  r->hdr3 = {fsh_i16(p + off), fsh_i16(p + off + 2)};
+  r->hdr3 = {le_i16(p + off), le_i16(p + off + 2)};
   off += FSH_HDR3_SIZE;
-  r->wpt = p + off;
+  r->wpt = static_cast<uint16_t>(off);
 
   // Route waypoints: each needs its 56 fixed bytes; texts that run past the
   // end of the block are cut and end the list.
   for (int k = 0; k < r->hdr3.wpt_cnt; k++) {
-    if (!fsh_fits(off, FSH_ROUTE_WPT_SIZE, len)) {
+    if (!bytes_fit(off, FSH_ROUTE_WPT_SIZE, len)) {
       damaged(&b->hdr, "route waypoints cut from %d to %d", r->hdr3.wpt_cnt, k);
       r->hdr3.wpt_cnt = static_cast<int16_t>(k);
       break;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util.h"
+
 // Sizes of the container.
 constexpr int FSH_FILE_HEADER_SIZE = 28;
 constexpr int FSH_FLOB_HEADER_SIZE = 14;
@@ -24,37 +26,8 @@ constexpr uint16_t FSH_BLK_TMETA = 0x0e;
 constexpr uint16_t FSH_BLK_ROUTE = 0x21;
 constexpr uint16_t FSH_BLK_ILL = 0xffff;
 
-// Output format selector, shared by both programs.
-enum { FMT_CSV = 0, FMT_OSM = 1, FMT_GPX = 2 };
-
 // Log writer of the program (prefixes "# "); the reader logs through it.
 int vlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Reports "name: system error text" on standard error and exits with 1.
-[[noreturn]] void fsh_fatal_errno(const char* name);
-
-// ---------------------------------------------------------------------
-// Bounds-checked little-endian loads. `p` must have `n` readable bytes;
-// callers check the range first (see fsh_fits).
-
-inline uint8_t fsh_u8(const uint8_t* p) { return p[0]; }
-inline uint16_t fsh_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t fsh_u32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t fsh_u64(const uint8_t* p)
-{
-  return static_cast<uint64_t>(fsh_u32(p)) | static_cast<uint64_t>(fsh_u32(p + 4)) << 32;
-}
-inline int8_t fsh_i8(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
-inline int16_t fsh_i16(const uint8_t* p) { return static_cast<int16_t>(fsh_u16(p)); }
-inline int32_t fsh_i32(const uint8_t* p) { return static_cast<int32_t>(fsh_u32(p)); }
-
-// True when `n` bytes starting `off` bytes into a buffer of `len` bytes lie
-// inside it. Works in 64-bit so that no count from the file can overflow.
-inline bool fsh_fits(int64_t off, int64_t n, int64_t len) { return off >= 0 && n >= 0 && off + n <= len; }
 
 // ---------------------------------------------------------------------
 // Container.
@@ -81,11 +54,16 @@ struct fsh_block_header_t {
   uint16_t len;   // data bytes; the data takes len rounded up to even
   uint16_t type;  // block type, 0xffff = no block here
   uint16_t unknown;
+  // Not in the file: set on the entry whose data starts the storage of its
+  // FLOB's blocks (see fsh_block_t). It fills what would be padding.
+  uint8_t owner;
 };
 
 // One entry of the block list. `data` holds (len + 1) & ~1 bytes (zero
-// filled where the file ended early), owned by the entry; null for the
-// terminator.
+// filled where the file ended early); null for the terminator. The data of
+// all blocks of one FLOB lies back to back in one allocation, which the
+// list owns through the FLOB's first entry (hdr.owner): one allocation per
+// FLOB instead of one per block.
 struct fsh_block_t {
   fsh_block_header_t hdr;
   uint8_t* data;
@@ -97,11 +75,24 @@ struct fsh_timestamp_t {
   uint16_t date;
 };
 
+static_assert(sizeof(fsh_block_t) == 24, "a block list entry is 24 bytes");
+
 int fsh_read_file_header(int fd, fsh_file_header_t* fhdr);
 int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr);
 int fsh_block_count(const fsh_block_t* blk);
+// Appends the blocks of the FLOB whose header has just been read.
 fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk);
+// The FLOB loop, after the archive header: reads each FLOB header and its
+// blocks, seeking from FLOB to FLOB, until the header's FLOB count is
+// reached (the first FLOB is always read) or a FLOB header has the wrong
+// magic. Returns the block list (null when no FLOB was read).
+fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr);
 void fsh_free_block_data(fsh_block_t* blk);
+// The list entry whose header `bhdr` is (the header is its first member).
+inline const fsh_block_t* fsh_block_of(const fsh_block_header_t* bhdr)
+{
+  return reinterpret_cast<const fsh_block_t*>(bhdr);
+}
 // Bytes of data a block holds: its `len` (0 without data). The buffer has
 // one byte more when `len` is odd; that filler is no part of any record.
 inline int fsh_block_data_len(const fsh_block_t* b) { return b->data ? b->hdr.len : 0; }
@@ -114,8 +105,8 @@ int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len);
 // ---------------------------------------------------------------------
 // Records. The fixed parts are copied out of the data field by field;
 // variable parts (texts, GUID lists, points) stay in the block's data and
-// are reached through pointers whose counts have been cut to what the block
-// holds. A record that was cut or skipped is logged once, naming its block.
+// are reached through pointers or offsets whose counts have been cut to
+// what the block holds. A record that was cut or skipped is logged once, naming its block.
 
 constexpr int FSH_WPT_DATA_SIZE = 40;
 constexpr int FSH_WPT01_SIZE = 8 + FSH_WPT_DATA_SIZE;
@@ -186,18 +177,21 @@ struct fsh_track_point_t {
   int16_t c;       // -1: point not written
 };
 
+// True for a point that the documents write (-1 in `c` hides a point).
+inline bool fsh_point_written(const fsh_track_point_t* p) { return p->c != -1; }
+
+// A segment of a track: the block that carries its GUID. Its points are
+// 8 bytes into that block's data.
 struct track_segment_t {
   const fsh_block_header_t* bhdr;  // null: no block carries this GUID
-  fsh_track_header_t hdr;
-  const uint8_t* pt;  // first point, 8 bytes into the data
-  int pt_cnt;         // points that lie wholly in the block (0 without block)
+  int pt_cnt;  // points that lie wholly in the block (0 without block)
 };
 
 struct track_t {
   const fsh_block_header_t* bhdr;
   fsh_track_meta_t mta;
-  track_segment_t* tseg;  // guid_cnt segments, owned by the track
-  int first_id, last_id;  // node ids given by the OSM writer
+  track_segment_t* tseg;          // guid_cnt segments, owned by the track
+  int64_t first_id, last_id;      // node ids given by the OSM writer
 };
 
 struct fsh_route21_header_t {
@@ -224,32 +218,57 @@ struct fsh_hdr3 {
   int16_t a;
 };
 
-// A decoded route. Parts that the block does not hold are absent
-// (has_hdr2, has_hdr3 false; pt_cnt and hdr3.wpt_cnt cut).
+// A decoded route. The parts of the record are reached by their offsets
+// into the block's data (a block holds at most 65535 bytes), which keeps a
+// route at 48 bytes however small its record: a card of nothing but tiny
+// routes must not take many times its size in memory. A part that the
+// block does not hold has the offset 0 (no part starts there); pt_cnt and
+// hdr3.wpt_cnt are cut to what the block holds.
 struct route21_t {
   const fsh_block_header_t* bhdr;
   fsh_route21_header_t hdr;
-  const char* name;     // name_len bytes, then cmt_len bytes of comment
-  const uint8_t* guid;  // hdr.guid_cnt GUIDs
-  bool has_hdr2;
-  fsh_hdr2 hdr2;
-  const uint8_t* pt;  // first fsh_pt
-  int pt_cnt;
-  bool has_hdr3;
   fsh_hdr3 hdr3;
-  const uint8_t* wpt;  // first route waypoint
-  const uint8_t* end;  // end of the block's data
-  int first_id, last_id;
+  uint16_t guid;  // first of the hdr.guid_cnt GUIDs
+  uint16_t hdr2;  // 0: absent
+  uint16_t pt;    // first fsh_pt
+  uint16_t pt_cnt;
+  uint16_t wpt;   // 0: hdr3 absent; else the first route waypoint
+  int64_t first_id, last_id;  // node ids given by the OSM writer
 };
+static_assert(sizeof(route21_t) == 48, "a decoded route is 48 bytes");
+static_assert(sizeof(track_segment_t) == 16, "a track segment is 16 bytes");
 
-inline uint64_t fsh_guid_at(const uint8_t* list, int i) { return fsh_u64(list + 8 * static_cast<size_t>(i)); }
+inline const uint8_t* fsh_route_data(const route21_t* r) { return fsh_block_of(r->bhdr)->data; }
+inline const char* fsh_route_name(const route21_t* r)
+{
+  return reinterpret_cast<const char*>(fsh_route_data(r) + FSH_ROUTE21_HEADER_SIZE);
+}
+// The comment follows the name.
+inline const char* fsh_route_cmt(const route21_t* r) { return fsh_route_name(r) + r->hdr.name_len; }
+inline const char* fsh_wpt_cmt(const fsh_wpt_data_t* w) { return w->txt_data + w->name_len; }
+inline bool fsh_route_has_hdr2(const route21_t* r) { return r->hdr2 != 0; }
+inline bool fsh_route_has_hdr3(const route21_t* r) { return r->wpt != 0; }
+fsh_hdr2 fsh_route_hdr2(const route21_t* r);
+
+inline uint64_t fsh_guid_at(const uint8_t* list, int i) { return le_u64(list + 8 * static_cast<size_t>(i)); }
+inline uint64_t fsh_route_guid(const route21_t* r, int i) { return fsh_guid_at(fsh_route_data(r) + r->guid, i); }
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i);
 fsh_pt fsh_route_pt(const route21_t* rte, int i);
 
-// Walks the waypoints of a route: `*cur` starts at rte->wpt (pass the
-// address of a copy); each call loads one entry and advances `*cur` by
-// 56 + name_len + cmt_len. Only call it rte->hdr3.wpt_cnt times.
-void fsh_route_wpt_next(const route21_t* rte, const uint8_t** cur, uint64_t* guid, fsh_wpt_data_t* wpd);
+// The next waypoint block from `b` on (b itself included) whose record
+// loads, with its record GUID and data; null at the end of the list.
+const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+
+// Walks the waypoints of a route, in order:
+//   for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &wpd);)
+// Each entry begins 56 + name_len + cmt_len bytes after the previous one.
+struct fsh_rwpt_iter {
+  const route21_t* rte;
+  int left;     // waypoints still to come
+  int64_t off;  // offset of the next entry in the block's data
+};
+fsh_rwpt_iter fsh_route_wpts(const route21_t* rte);
+bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
 int fsh_track_decode(const fsh_block_t* blk, track_t** trk);
 int fsh_route_decode(const fsh_block_t* blk, route21_t** rte);

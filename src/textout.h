@@ -17,17 +17,21 @@
 
 #include <unistd.h>
 
+constexpr size_t OUT_BUF_SIZE = 1 << 20;
+
 struct out_t {
   int fd;
   int err;     // errno of the first failed write, 0 while all went well
   size_t len;  // bytes waiting in buf
-  char buf[1 << 20];
+  char* buf;   // OUT_BUF_SIZE bytes
 };
 
-// The program's standard output.
+// The program's standard output. The buffer is zero-initialised storage,
+// so that it takes no room in the program file.
 inline out_t* out_stdout()
 {
-  static out_t o{1, 0, 0, {}};
+  static char buf[OUT_BUF_SIZE];
+  static out_t o{1, 0, 0, buf};
   return &o;
 }
 
@@ -62,14 +66,14 @@ inline int out_flush(out_t* o)
 // Room for `n` more bytes (n at most the buffer's size).
 inline char* out_room(out_t* o, size_t n)
 {
-  if (o->len + n > sizeof o->buf)
+  if (o->len + n > OUT_BUF_SIZE)
     out_flush(o);
   return o->buf + o->len;
 }
 
 inline void out_mem(out_t* o, const char* s, size_t n)
 {
-  if (n > sizeof o->buf / 2) {
+  if (n > OUT_BUF_SIZE / 2) {
     out_flush(o);
     out_write(o, s, n);
     return;

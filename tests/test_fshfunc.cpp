@@ -106,7 +106,7 @@ TEST(Container, ManyBlocksGrowOneList)
   fsh_block_t* blk = read_archive(desc);
   ASSERT_EQ(fsh_block_count(blk), 2100);
   for (int i = 0; i < 2100; i++)
-    ASSERT_EQ(fsh_u32(blk[i].data), static_cast<uint32_t>(i / 700 * 1000 + i % 700)) << i;
+    ASSERT_EQ(le_u32(blk[i].data), static_cast<uint32_t>(i / 700 * 1000 + i % 700)) << i;
   free_archive(blk);
 }
 
@@ -187,30 +187,33 @@ rwpt guid=0-0-0-8 north=20 name="x"
   const route21_t* r = &d.rte[0];
   // No GUIDs: hdr2 follows the texts directly.
   EXPECT_EQ(r->hdr.guid_cnt, 0);
-  ASSERT_TRUE(r->has_hdr2);
-  EXPECT_EQ(r->hdr2.raw, d.blk[0].data + 8 + 2);
-  EXPECT_EQ(r->hdr2.lon1, 4);
-  EXPECT_EQ(r->hdr2.c, 6);
-  ASSERT_TRUE(r->has_hdr3);
+  ASSERT_TRUE(fsh_route_has_hdr2(r));
+  fsh_hdr2 h2 = fsh_route_hdr2(r);
+  EXPECT_EQ(h2.raw, d.blk[0].data + 8 + 2);
+  EXPECT_EQ(h2.lon1, 4);
+  EXPECT_EQ(h2.c, 6);
+  ASSERT_TRUE(fsh_route_has_hdr3(r));
   EXPECT_EQ(r->hdr3.wpt_cnt, 0);
 
   r = &d.rte[1];
-  EXPECT_EQ(fsh_guid_at(r->guid, 1), 8u);
+  EXPECT_EQ(fsh_route_guid(r, 1), 8u);
   EXPECT_EQ(fsh_route_pt(r, 1).sym, 6);
   ASSERT_EQ(r->hdr3.wpt_cnt, 2);
-  const uint8_t* cur = r->wpt;
+  fsh_rwpt_iter it = fsh_route_wpts(r);
+  const int64_t first = it.off;
   uint64_t g;
   fsh_wpt_data_t w;
-  fsh_route_wpt_next(r, &cur, &g, &w);
+  ASSERT_TRUE(fsh_route_wpt_next(&it, &g, &w));
   EXPECT_EQ(g, 7u);
   EXPECT_EQ(std::string(w.txt_data, w.name_len + w.cmt_len), "Five5Thr");
   // A waypoint with a 5-byte name and a 3-byte comment is followed by the
   // next one 64 bytes after its start.
-  EXPECT_EQ(cur, r->wpt + 64);
-  fsh_route_wpt_next(r, &cur, &g, &w);
+  EXPECT_EQ(it.off, first + 64);
+  ASSERT_TRUE(fsh_route_wpt_next(&it, &g, &w));
   EXPECT_EQ(g, 8u);
   EXPECT_EQ(w.north, 20);
-  EXPECT_EQ(cur, r->end);
+  EXPECT_EQ(it.off, fsh_block_data_len(&d.blk[1]));
+  EXPECT_FALSE(fsh_route_wpt_next(&it, &g, &w));
   EXPECT_EQ(logged().find("block"), std::string::npos) << logged();
 }
 
@@ -268,14 +271,14 @@ hex 0102
   EXPECT_EQ(d.trk[0].tseg[0].pt_cnt, 2);
   ASSERT_EQ(d.rte_cnt, 2);
   EXPECT_EQ(d.rte[0].hdr.guid_cnt, 1);
-  EXPECT_FALSE(d.rte[0].has_hdr2);
+  EXPECT_FALSE(fsh_route_has_hdr2(&d.rte[0]));
   EXPECT_EQ(d.rte[1].hdr3.wpt_cnt, 1);
-  const uint8_t* cur = d.rte[1].wpt;
+  fsh_rwpt_iter it = fsh_route_wpts(&d.rte[1]);
   uint64_t g;
   fsh_wpt_data_t w;
-  fsh_route_wpt_next(&d.rte[1], &cur, &g, &w);
+  ASSERT_TRUE(fsh_route_wpt_next(&it, &g, &w));
   EXPECT_EQ(std::string(w.txt_data, w.name_len + w.cmt_len), "abcdefgh");
-  EXPECT_LE(cur, d.rte[1].end);
+  EXPECT_LE(it.off, fsh_block_data_len(fsh_block_of(d.rte[1].bhdr)));
 
   // Both passes were logged; these lines came from the cuts.
   std::string cuts;

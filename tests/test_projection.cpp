@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brinecast.h"
+#include "brinecast_writers.h"
 #include "literal_merc.h"
 #include "projection.h"
 

@@ -49,15 +49,8 @@ fsh_block_t* read_archive(const std::string& description)
 {
   int fd = fixture_fd(description);
   fsh_file_header_t fhdr;
-  fsh_flob_header_t flobhdr;
-  fsh_block_t* blk = nullptr;
   EXPECT_EQ(fsh_read_file_header(fd, &fhdr), 0);
-  for (int n = 1; fsh_read_flob_header(fd, &flobhdr) == 0; n++) {
-    blk = fsh_block_read(fd, blk);
-    if (n >= fhdr.flobs)
-      break;
-    lseek(fd, static_cast<off_t>(n) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET);
-  }
+  fsh_block_t* blk = fsh_read_flobs(fd, &fhdr);
   close(fd);
   return blk;
 }

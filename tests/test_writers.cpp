@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// AFL++ persistent-mode driver around a program's own main, which is
-// compiled into the fuzzer under the name program_main. Each input is put
-// on standard input as a regular (seekable, mappable) file, exactly as a
-// user's redirection would, and the program runs start to end; a fatal
+// AFL++ persistent-mode driver around a program's own, unchanged main. The
+// target is linked with --wrap=main: the C runtime's call of main lands in
+// __wrap_main here, and __real_main is the program's main. Each input is
+// put on standard input as a regular (seekable, mappable) file, exactly as
+// a user's redirection would, and the program runs start to end; a fatal
 // path that exits simply ends this process and AFL++ starts a new one.
-#undef main
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -11,11 +11,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
-int program_main(int argc, char** argv);
+extern "C" int __real_main(int argc, char** argv);
 
 __AFL_FUZZ_INIT();
 
-int main(int argc, char** argv)
+extern "C" int __wrap_main(int argc, char** argv)
 {
   int in = memfd_create("input", 0);
   int devnull = open("/dev/null", O_WRONLY);
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     dup2(in, 0);
     std::vector<char*> args(argv, argv + argc + 1);  // getopt permutes them
     optind = 0;                                       // and keeps state
-    program_main(argc, args.data());
+    __real_main(argc, args.data());
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // The document writers of brinecast and what they share.
-#ifndef BRINECAST_H
-#define BRINECAST_H
+#ifndef BRINECAST_WRITERS_H
+#define BRINECAST_WRITERS_H
 
 #include <cstdio>
 
@@ -32,10 +32,10 @@ void hexdump(const void* buf, int len);
 
 // OSM XML 0.6.
 void esc_txt(const char* src, int slen, char* dst, int dstlen, const char* esc);
-int get_id();
+int64_t get_id();
 void osm_start(out_t* out);
 void osm_end(out_t* out);
-void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int id, const char* wpt_type);
+void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type);
 int wpt_01_output_osm_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el);
 int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t* el);
 int route_output_osm_nodes(out_t* out, route21_t* rte, int cnt, const ellipsoid_t* el);

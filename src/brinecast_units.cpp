@@ -1,5 +1,5 @@
 // Position conversion used by every writer of brinecast.
-#include "brinecast.h"
+#include "brinecast_writers.h"
 
 // The northing is stored in units of 1/107.1709342 m, the longitude as a
 // fraction of 180 degrees scaled to the full signed 32-bit range.

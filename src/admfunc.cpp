@@ -1,0 +1,122 @@
+// ADM track file reader: the header, its two descriptor tables, the
+// interpreted header fields and the range of the track points.
+#include "admfunc.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "util.h"
+
+int64_t decode_int(const uint8_t* ptr, int size)
+{
+  if (size > 8)
+    size = 8;
+  uint64_t v = 0;
+  for (int i = size - 1; i >= 0; i--)
+    v = v * 256 + ptr[i];
+  return static_cast<int64_t>(v);
+}
+
+static bool in_file(const adm_view_t* v, uint64_t off, uint64_t n)
+{
+  return bytes_fit(static_cast<int64_t>(off), static_cast<int64_t>(n), static_cast<int64_t>(v->size));
+}
+
+static adm_trk_header_t load_header(const uint8_t* p)
+{
+  adm_trk_header_t h;
+  h.hl = le_u16(p);
+  h.len = le_u32(p + 2);
+  h.a = le_i32(p + 6);
+  h.b = p[10];
+  h.c = le_i32(p + 11);
+  h.d = le_i16(p + 15);
+  h.len1 = le_u32(p + 17);
+  h.start_hdr_tbl = le_u32(p + 21);
+  h.hdr_tbl_entries = le_u32(p + 25);
+  h.start_data_desc_tbl = le_u32(p + 29);
+  h.data_desc_tbl_entries = le_u32(p + 33);
+  h.start_hdr = le_u32(p + 37);
+  h.e = le_u32(p + 41);
+  return h;
+}
+
+// The entries of a table that lie wholly in the file, from the first on.
+static adm_table_t table(const adm_view_t* v, uint32_t start, uint32_t entries)
+{
+  uint32_t k = 0;
+  while (k < entries && in_file(v, start + static_cast<uint64_t>(ADM_DESCRIPTOR_SIZE) * k, ADM_DESCRIPTOR_SIZE))
+    k++;
+  return {start, entries, k};
+}
+
+adm_descriptor_t adm_descriptor(const adm_view_t* v, const adm_table_t* t, uint32_t k)
+{
+  const uint8_t* d = v->p + t->start + static_cast<uint64_t>(ADM_DESCRIPTOR_SIZE) * k;
+  return {d[0], d[1], le_u16(d + 2)};
+}
+
+bool adm_read(const uint8_t* p, uint64_t size, adm_view_t* v)
+{
+  *v = {};
+  v->p = p;
+  v->size = size;
+  if (!in_file(v, 0, ADM_HEADER_SIZE))
+    return false;
+  v->th = load_header(p);
+  v->hdr_tbl = table(v, v->th.start_hdr_tbl, v->th.hdr_tbl_entries);
+  v->data_tbl = table(v, v->th.start_data_desc_tbl, v->th.data_desc_tbl_entries);
+
+  // The k-th field of the header data area starts after the sizes of all
+  // earlier descriptors. Offsets are summed in 64 bits, so none can wrap.
+  for (uint32_t k = 0; k < v->hdr_tbl.in_file; k++) {
+    adm_descriptor_t d = adm_descriptor(v, &v->hdr_tbl, k);
+    uint64_t at = v->th.start_hdr + v->hlen;
+    v->hlen += d.size;
+    if (d.type != ADM_FIELD_NAME && d.type != ADM_FIELD_POINT_COUNT && d.type != ADM_FIELD_POINT_START)
+      continue;
+    if (!in_file(v, at, d.size)) {
+      v->fields_out++;
+      continue;
+    }
+    const uint8_t* f = p + at;
+    if (d.type == ADM_FIELD_NAME) {
+      v->name = f;
+      v->namelen = d.size;
+    } else if (d.type == ADM_FIELD_POINT_COUNT) {
+      v->numtp = static_cast<uint32_t>(decode_int(f, d.size));
+    } else {
+      v->dstart = static_cast<uint32_t>(decode_int(f, d.size));
+      v->have_dstart = true;
+    }
+  }
+
+  // Without an offset the points could be anywhere: none is read.
+  if (v->have_dstart) {
+    uint64_t inside = size > v->dstart ? (size - v->dstart) / ADM_TRACK_POINT_SIZE : 0;
+    v->pt_cnt = v->numtp > inside ? static_cast<uint32_t>(inside) : v->numtp;
+  }
+  return true;
+}
+
+adm_track_point_t adm_point(const adm_view_t* v, uint32_t i)
+{
+  const uint8_t* p = v->p + v->dstart + static_cast<uint64_t>(ADM_TRACK_POINT_SIZE) * i;
+  return {le_i32(p), le_i32(p + 4), le_i32(p + 8), le_i32(p + 12), p[16], le_i32(p + 17)};
+}
+
+void adm_point_time(const adm_track_point_t* tp, char* buf, size_t len)
+{
+  buf[0] = '\0';
+  utc_text(static_cast<int64_t>(tp->timestamp) + ADM_EPOCH, buf, len);
+}
+
+double adm_point_depth(const adm_track_point_t* tp)
+{
+  return tp->depth == ADM_NO_VALUE ? NAN : (tp->depth - 1067808470.8490566) / 22137.4773584905;
+}
+
+double adm_point_tempr(const adm_track_point_t* tp)
+{
+  return tp->tempr == ADM_NO_VALUE ? NAN : tp->tempr / 11930463.0783;
+}
