@@ -19,7 +19,7 @@ for w in empty_blocks tiny_routes; do
 done
 for d in "$root"/bench/hostile/*.txt "$work"/*_x100.txt "$root"/tests/data/sample.txt "$root"/tests/data/adm_sample.txt; do
   name=$(basename "$d" .txt)
-  "$build/tests/fixgen" "$d" "$work/$name" > /dev/null
+  "$build/fixgen" "$d" "$work/$name" > /dev/null
   prog=brinecast; args=(-q -f gpx)
   if grep -v '^#' "$d" | grep -q -m1 '^adm'; then prog=keelread; args=(); fi
   set +e

@@ -31,7 +31,7 @@ best() {
 archive() {  # name tracks
   printf 'archive flobs=auto\ngenerate waypoints=300 tracks=%d segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' \
     "$2" > "$work/$1.txt"
-  "$build/tests/fixgen" "$work/$1.txt" "$work/$1.fsh"
+  "$build/fixgen" "$work/$1.txt" "$work/$1.fsh"
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
@@ -64,7 +64,7 @@ awk -v g="$gw" -v b="$bw" -v m="$gm" 'BEGIN { printf "gpsbabel gpx->gpx %.3f s, 
 
 printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nfield type=0x30 int=points size=4\npoints 1000000 seed=1\n' \
   > "$work/big.adm.txt"
-"$build/tests/fixgen" "$work/big.adm.txt" "$work/big.adm"
+"$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
 for fmt in osm csv; do
   read -r w m < <(best "$work/big.adm" "$build/src/keelread" -f $fmt)
   bytes=$("$build/src/keelread" -f $fmt < "$work/big.adm" | wc -c)

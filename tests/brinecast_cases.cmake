@@ -4,14 +4,15 @@
 
 # Options.
 golden(usage PROG brinecast INPUT none ARGS -h)
-golden(usage_after_unknown_format PROG brinecast INPUT none ARGS -f nonsense -h -c)
-golden(usage_stops_option_parsing PROG brinecast INPUT none ARGS -q -h -x)
+golden(usage_after_unknown_format PROG brinecast INPUT none OUT usage.out ARGS -f nonsense -h -c)
+golden(usage_stops_option_parsing PROG brinecast INPUT none OUT usage.out ARGS -q -h -x)
 golden(opt_c_then_f_gpx PROG brinecast INPUT empty_archive EXT gpx ARGS -q -c -f gpx)
 golden(opt_f_gpx_then_c PROG brinecast INPUT empty_archive EXT csv ARGS -q -f gpx -c)
-golden(opt_f_unknown_overrides PROG brinecast INPUT empty_archive EXT osm ARGS -q -f gpx -f nonsense)
-golden(opt_f_upper_case PROG brinecast INPUT empty_archive EXT gpx ARGS -q -f GPX)
-golden(opt_unknown_option PROG brinecast INPUT empty_archive EXT csv ARGS -q -x -c)
-golden(opt_f_without_argument PROG brinecast INPUT empty_archive EXT osm ARGS -q -f)
+golden(opt_f_unknown_overrides PROG brinecast INPUT empty_archive OUT bad_flob_magic.osm
+       ERR usage_after_unknown_format.err ARGS -q -f gpx -f nonsense)
+golden(opt_f_upper_case PROG brinecast INPUT empty_archive OUT opt_c_then_f_gpx.gpx ARGS -q -f GPX)
+golden(opt_unknown_option PROG brinecast INPUT empty_archive OUT opt_f_gpx_then_c.csv ARGS -q -x -c)
+golden(opt_f_without_argument PROG brinecast INPUT empty_archive OUT bad_flob_magic.osm ARGS -q -f)
 golden(quiet_keeps_fatal_messages PROG brinecast INPUT empty STATUS 1 ARGS -q -f bogus)
 
 # The container.
@@ -35,5 +36,5 @@ foreach(src sample edges damaged ids escape)
   golden(${src}~gpx PROG brinecast INPUT ${src} EXT gpx ARGS -q -f gpx)
 endforeach()
 # The log of a damaged card names every record that was cut or skipped.
-golden(damaged_log PROG brinecast INPUT damaged EXT csv ARGS -c)
-golden(sample_log PROG brinecast INPUT sample EXT osm)
+golden(damaged_log PROG brinecast INPUT damaged OUT damaged~csv.csv ARGS -c)
+golden(sample_log PROG brinecast INPUT sample OUT sample~osm.osm)

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -180,7 +181,13 @@ void xmllint(const std::vector<std::string>& files, const std::string& schema)
     cmd += " > " + work + "/xmllint.log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
       fail("xmllint rejects documents" + std::string(schema.empty() ? "" : " (schema)") + ":");
-      std::system(("grep -v validates " + work + "/xmllint.log | head -n 10 >&2").c_str());
+      std::ifstream log(work + "/xmllint.log");
+      int shown = 0;
+      for (std::string line; shown < 10 && std::getline(log, line);)
+        if (line.find("validates") == std::string::npos) {
+          std::fprintf(stderr, "%s\n", line.c_str());
+          shown++;
+        }
     }
   }
 }
@@ -318,6 +325,6 @@ int main(int argc, char** argv)
   std::printf("%zu inputs, %d runs, %d documents written, %zu XML documents well-formed, %zu GPX valid\n",
               jobs.size(), runs, ok0, xml_docs.size(), gpx_docs.size());
   if (failures == 0)
-    std::system(("rm -rf " + work).c_str());
+    std::filesystem::remove_all(work);
   return failures ? 1 : 0;
 }

@@ -20,7 +20,9 @@ ellipsoid_t wgs84()
 
 TEST(Projection, EccentricityOfWgs84)
 {
-  EXPECT_NEAR(wgs84().e, 0.0818191909, 1e-10);
+  // e^2 as WGS84 publishes it, not derived here from a and b; the
+  // semi-minor axis given to 0.1 mm holds it to about 1.4e-11.
+  EXPECT_NEAR(wgs84().e * wgs84().e, 0.00669437999014, 1e-10);
 }
 
 TEST(Projection, RawPositionsToDegrees)
@@ -62,11 +64,14 @@ TEST(Projection, IterationIsBitForBitThePlainForm)
   }
 }
 
-TEST(Projection, ZeroNorthingTakesOneStep)
+TEST(Projection, ZeroNorthingIsTheEquatorExactly)
 {
   const ellipsoid_t el = wgs84();
-  // From the start pair (0, pi) one step gives exactly 0 again.
+  // The first step gives pi/2 - 2 atan(exp(0)) = 0 exactly, the next step
+  // from 0 gives 0 again and ends the loop: not a tiny nonzero latitude,
+  // which would print as -0.0000000.
   EXPECT_EQ(phi_iterate_merc(&el, 0.0), 0.0);
+  EXPECT_FALSE(std::signbit(phi_iterate_merc(&el, 0.0)));
 }
 
 TEST(Projection, NorthingAndItsInverseAgree)

@@ -57,8 +57,11 @@ TEST(EscTxt, SlenBoundsTheSource)
   EXPECT_STREQ(dst, "");
   esc_txt("abcdef", 6, dst, 1, "&");
   EXPECT_STREQ(dst, "");
-  esc_txt(nullptr, 6, dst, sizeof dst, "&");  // nothing happens
-  EXPECT_STREQ(dst, "");
+  // Without a source, or without a destination, nothing is written.
+  std::strcpy(dst, "kept");
+  esc_txt(nullptr, 6, dst, sizeof dst, "&");
+  EXPECT_STREQ(dst, "kept");
+  esc_txt("abcdef", 6, nullptr, sizeof dst, "&");
 }
 
 // The documents declare UTF-8: valid sequences pass unchanged, any other

@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-afl
 out=$build/fuzz
 
-if [ ! -x "$build/src/brinecast" ] || [ "${REBUILD:-}" = 1 ]; then
+if [ ! -x "$build/tests/fuzz/afl_brinecast" ] || [ "${REBUILD:-}" = 1 ]; then
   CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
   cmake --build "$build" -j"$(nproc)" --target afl_brinecast afl_keelread fixgen > /dev/null
@@ -38,7 +38,7 @@ seeds() {  # program dir
     esac
     grep -q '^generate' "$d" && continue
     name=$(basename "$d" .txt)
-    "$build/tests/fixgen" -s "$d" "$2/$name" > /dev/null
+    "$build/fixgen" -s "$d" "$2/$name" > /dev/null
     # Past 64 KiB a seed is cut to its first FLOB and a little of the next.
     if [ "$(stat -c %s "$2/$name")" -gt 70000 ]; then truncate -s 66000 "$2/$name"; fi
   done
