@@ -16,6 +16,8 @@
 static const char banner_[] = "brinecast 1.0, RL90 ARCHIVE.FSH to CSV, OSM and GPX";
 
 static FILE* logout_;
+// The log goes to the null device (-q): nothing needs to be formatted.
+static bool log_discarded_;
 
 // The log goes to standard error unless -q sends it to the null device;
 // set before main runs, so that nothing can log before it is there.
@@ -23,7 +25,7 @@ __attribute__((constructor)) static void init_log_output() { logout_ = stderr; }
 
 int vlog(const char* fmt, ...)
 {
-  if (!logout_ || !fmt)
+  if (!logout_ || !fmt || log_discarded_)
     return 0;
   va_list ap;
   va_start(ap, fmt);
@@ -118,6 +120,7 @@ int main(int argc, char** argv)
         if (logout_ && logout_ != stderr)
           std::fclose(logout_);
         logout_ = devnull ? devnull : stderr;
+        log_discarded_ = devnull != nullptr;
         if (!devnull)
           vlog("warning: failed to open /dev/null: %s\n", std::strerror(errno));
         break;
