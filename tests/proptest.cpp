@@ -153,18 +153,20 @@ struct job {
   bool adm;
 };
 
-// Whether a GPX document holds a longitude the schema excludes.
+// Whether a GPX document holds one of the two longitudes outside the
+// schema's [-180, 180): those of raw east 2147483647 (exactly 180) and
+// -2147483648 (-180.0000000838), with 7 decimals on waypoints and route
+// points and 8 on track points. Any other longitude must validate.
 bool on_antimeridian(const std::string& path)
 {
+  static const char* const excluded[] = {"lon=\"180.0000000\"", "lon=\"180.00000000\"", "lon=\"-180.0000001\"",
+                                         "lon=\"-180.00000008\""};
   std::ifstream f(path);
   std::string line;
   while (std::getline(f, line))
-    if (line.find("lon=\"180.0") != std::string::npos || line.find("lon=\"-180.00000") != std::string::npos) {
-      size_t p = line.find("lon=\"");
-      double lon = std::atof(line.c_str() + p + 5);
-      if (lon >= 180 || lon < -180)
+    for (const char* e : excluded)
+      if (line.find(e) != std::string::npos)
         return true;
-    }
   return false;
 }
 

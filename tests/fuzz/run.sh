@@ -5,7 +5,8 @@
 #
 #   tests/fuzz/run.sh SECONDS [INSTANCES] [brinecast|keelread|all]
 #
-# Seeds are the fixtures of tests/data, built by fixgen. brinecast runs one
+# Seeds are the fixtures of tests/data and the multi-FLOB archives of
+# tests/fuzz/seeds, built by fixgen. brinecast runs one
 # instance per output format (and more in that rotation when INSTANCES is
 # larger), keelread one per format; all instances of a program share one
 # corpus. The run ends after SECONDS; it prints the executions and the
@@ -30,7 +31,7 @@ export AFL_SKIP_CRASHES=1 AFL_QUIET=1
 # most stay small.
 seeds() {  # program dir
   mkdir -p "$2"
-  for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/findings/*.txt; do
+  for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/findings/*.txt "$root"/tests/fuzz/seeds/*.txt; do
     [ -f "$d" ] || continue
     case "$(grep -v '^#' "$d" | grep -m1 -o '^[a-z]*')" in
       adm) [ "$1" = keelread ] || continue ;;
@@ -39,8 +40,12 @@ seeds() {  # program dir
     grep -q '^generate' "$d" && continue
     name=$(basename "$d" .txt)
     "$build/fixgen" -s "$d" "$2/$name" > /dev/null
-    # Past 64 KiB a seed is cut to its first FLOB and a little of the next.
-    if [ "$(stat -c %s "$2/$name")" -gt 70000 ]; then truncate -s 66000 "$2/$name"; fi
+    # Past 64 KiB a fixture is cut to its first FLOB and a little of the
+    # next; the seeds of tests/fuzz/seeds keep their many FLOBs, so that
+    # what costs across FLOBs is in reach.
+    case "$d" in */fuzz/seeds/*) ;; *)
+      if [ "$(stat -c %s "$2/$name")" -gt 70000 ]; then truncate -s 66000 "$2/$name"; fi ;;
+    esac
   done
 }
 
