@@ -106,15 +106,18 @@ int track_output(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
       double dist = 0;
       bool have_prev = false;
       coord prev{};
+      coord_trig prev_t{};
       for (int i = 0; i < seg->pt_cnt; i++, n++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
         if (!fsh_point_written(&p))
           continue;
         coord c = fsh_position(el, p.north, p.east);
+        coord_trig c_t = coord_trig_of(&c);
         pcoord leg{0, 0};
         if (have_prev)
-          leg = coord_diff(&prev, &c);
+          leg = coord_diff_trig(&prev, &prev_t, &c, &c_t);
         prev = c;
+        prev_t = c_t;
         have_prev = true;
 
         out_int(out, n);

@@ -69,14 +69,23 @@ void osm_start(out_t* out)
 
 void osm_end(out_t* out) { out_lit(out, "</osm>\n"); }
 
-// One tag line of a node or way.
-static void out_tag(out_t* out, const char* k, const char* v)
+// One tag line of a node or way; the key is a literal, measured when the
+// program is compiled.
+template <size_t N>
+static void out_tag(out_t* out, const char (&k)[N], const char* v)
 {
   out_lit(out, "      <tag k=\"");
-  out_str(out, k);
+  out_lit(out, k);
   out_lit(out, "\" v=\"");
   out_str(out, v);
   out_lit(out, "\"/>\n");
+}
+
+static void out_sounding(out_t* out, int32_t depth)
+{
+  out_lit(out, "      <tag k=\"seamark:sounding\" v=\"");
+  out_depth_m(out, depth);
+  out_lit(out, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
 }
 
 void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type)
@@ -99,11 +108,8 @@ void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* 
   out_tag(out, "fsh:type", wpt_type);
   out_tag(out, "name", name);
   out_tag(out, "description", cmt);
-  if (wpd->depth != -1) {
-    out_lit(out, "      <tag k=\"seamark:sounding\" v=\"");
-    out_depth_m(out, wpd->depth);
-    out_lit(out, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
-  }
+  if (wpd->depth != -1)
+    out_sounding(out, wpd->depth);
   if (wpd->tempr != 0xffff) {
     out_lit(out, "      <tag k=\"temperature\" v=\"");
     out_celsius(out, wpd->tempr);
@@ -121,25 +127,40 @@ int wpt_01_output_osm_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_
   return 0;
 }
 
+// A track point's node: what output_osm_nodes writes for a waypoint record
+// that holds only the point's position and depth (the time of day 0 and
+// day 0, 1970-01-01T00:00:00Z; empty name and description; no
+// temperature), with everything that is the same for every such node
+// written as one literal.
+static void track_point_node(out_t* out, const ellipsoid_t* el, int64_t id, const fsh_track_point_t* p)
+{
+  coord c = fsh_position(el, p->north, p->east);
+  out_lit(out, "   <node id=\"");
+  out_int(out, id);
+  out_lit(out, "\" lat=\"");
+  out_fixed(out, c.lat, 7);
+  out_lit(out, "\" lon=\"");
+  out_fixed(out, c.lon, 7);
+  out_lit(out,
+          "\" timestamp=\"1970-01-01T00:00:00Z\">\n"
+          "      <tag k=\"fsh:type\" v=\"trackpoint\"/>\n"
+          "      <tag k=\"name\" v=\"\"/>\n"
+          "      <tag k=\"description\" v=\"\"/>\n");
+  if (p->depth != -1)
+    out_sounding(out, p->depth);
+  out_lit(out, "   </node>\n");
+}
+
 int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t* el)
 {
-  // Track points become nodes through a waypoint record of their own: no
-  // time (1970-01-01T00:00:00Z), no texts, no temperature.
-  fsh_wpt_data_t wpd{};
-  wpd.tempr = 0xffff;
-  wpd.txt_data = "";
   for (int t = 0; t < cnt; t++) {
     trk[t].first_id = get_id();
     for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
       const track_segment_t* seg = &trk[t].tseg[k];
       for (int i = 0; i < seg->pt_cnt; i++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
-        if (!fsh_point_written(&p))
-          continue;
-        wpd.north = p.north;
-        wpd.east = p.east;
-        wpd.depth = p.depth;
-        output_osm_nodes(out, &wpd, el, get_id() + 1, "trackpoint");
+        if (fsh_point_written(&p))
+          track_point_node(out, el, get_id() + 1, &p);
       }
     }
     trk[t].last_id = get_id() + 2;

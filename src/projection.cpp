@@ -54,7 +54,15 @@ double northing(const ellipsoid_t* el, double lat)
   return el->a * std::log(std::tan(PI_4 + lat / 2) * std::pow((1 - esin) / (1 + esin), el->e / 2));
 }
 
+coord_trig coord_trig_of(const coord* c) { return {std::sin(c->lat * DEG_RAD), std::cos(c->lat * DEG_RAD)}; }
+
 pcoord coord_diff(const coord* src, const coord* dst)
+{
+  coord_trig s = coord_trig_of(src), d = coord_trig_of(dst);
+  return coord_diff_trig(src, &s, dst, &d);
+}
+
+pcoord coord_diff_trig(const coord* src, const coord_trig* src_t, const coord* dst, const coord_trig* dst_t)
 {
   pcoord pc;
   double dlat = dst->lat - src->lat;
@@ -65,8 +73,7 @@ pcoord coord_diff(const coord* src, const coord* dst)
   // Law of cosines on the sphere. For (nearly) identical positions rounding
   // can push the sum just past 1, where acos is undefined: clamp it, so
   // that such a leg has length 0 and never NaN.
-  double c = std::sin(src->lat * DEG_RAD) * std::sin(dst->lat * DEG_RAD) +
-             std::cos(src->lat * DEG_RAD) * std::cos(dst->lat * DEG_RAD) * std::cos(dlon * DEG_RAD);
+  double c = src_t->sin_lat * dst_t->sin_lat + src_t->cos_lat * dst_t->cos_lat * std::cos(dlon * DEG_RAD);
   if (c > 1)
     c = 1;
   else if (c < -1)

@@ -27,4 +27,13 @@ double phi_iterate_merc(const ellipsoid_t* el, double N);
 double northing(const ellipsoid_t* el, double lat);
 pcoord coord_diff(const coord* src, const coord* dst);
 
+// The sine and cosine of a position's latitude as coord_diff takes them,
+// so that a walk along a track computes them once per position instead of
+// once for each of its two legs; the results are the same, bit for bit.
+struct coord_trig {
+  double sin_lat, cos_lat;
+};
+coord_trig coord_trig_of(const coord* c);
+pcoord coord_diff_trig(const coord* src, const coord_trig* src_t, const coord* dst, const coord_trig* dst_t);
+
 #endif

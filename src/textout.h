@@ -1,10 +1,12 @@
 // Text output shared by both programs' writers: one large buffer in front
 // of a file descriptor, and the one formatting path for numbers.
 //
-// Numbers are formatted with std::to_chars, which gives the same correctly
-// rounded digits as printf's "%.Nf" and "%d" in the C locale, whatever
-// locale the process runs in. Built with TEXTOUT_PRINTF, the same calls go
-// through snprintf instead: the tests compare the two builds' documents.
+// Numbers are formatted exactly as printf's "%.Nf" and "%d" in the C locale
+// do, whatever locale the process runs in: fixed-point numbers by the exact
+// formatter fixed_exact below where its proof holds, by std::to_chars
+// (correctly rounded as well) everywhere else; integers by std::to_chars.
+// Built with TEXTOUT_PRINTF, the same calls go through snprintf instead:
+// the tests compare the two builds' documents.
 #ifndef TEXTOUT_H
 #define TEXTOUT_H
 
@@ -104,7 +106,80 @@ inline void out_text(out_t* o, const char* s, size_t n)
   out_mem(o, s, z ? static_cast<size_t>(static_cast<const char*>(z) - s) : n);
 }
 
-// "%.<prec>f"; the largest double has 309 integer digits.
+// "%.<prec>f" of v into p, exactly as printf writes it, for 0 <= prec <= 9
+// and |v| < 2^33 (magnitudes down to 2^-75, and zero); returns the length
+// written (at most 1 + 11 + 1 + 9 bytes), or 0 for any other value (NaN,
+// infinities, larger or tinier magnitudes, subnormals), which the caller
+// hands to std::to_chars.
+//
+// Why it is exact. A finite double is v = (-1)^s * m * 2^e with integer
+// m < 2^53; here e = -k with 20 <= k <= 127 (|v| < 2^33 and m >= 2^52 give
+// k >= 20; k > 127 is refused). printf's "%.pf" prints the integer q
+// nearest to the exact value |v| * 10^p, ties to even, as q / 10^p, with
+// the sign of v. That value is N / 2^k with N = m * 10^p; N < 2^53 * 10^9
+// < 2^83 fits unsigned 128-bit arithmetic without rounding. So
+// q0 = N >> k is floor(|v| * 10^p) exactly and r = N mod 2^k the exact
+// remainder: r > 2^(k-1) lies above the half, r == 2^(k-1) is an exact
+// tie (rounded to the even q), r below it rounds down; no step rounds.
+// Then q <= |v| * 10^p + 1 < 2^33 * 10^9 + 1 < 2^63 fits 64 bits, and its
+// integer and fraction digits are q / 10^p and q % 10^p, the latter
+// written with p digits, leading zeros included. A value that rounds to
+// zero keeps its sign ("-0.0"), as printf's does.
+inline size_t fixed_exact(char* p, double v, int prec)
+{
+  static constexpr uint64_t pow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                         1000000000};
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const unsigned bexp = static_cast<unsigned>(bits >> 52) & 0x7ff;
+  const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
+  if (prec < 0 || prec > 9 || bexp >= 1023 + 33 || (bexp == 0 && frac != 0))
+    return 0;
+  uint64_t q = 0;
+  if (bexp != 0) {
+    const int k = 1075 - static_cast<int>(bexp);  // v = m * 2^-k
+    if (k > 127)
+      return 0;
+    const unsigned __int128 n = static_cast<unsigned __int128>(frac | uint64_t{1} << 52) * pow10[prec];
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+    const unsigned __int128 r = n & ((half << 1) - 1);
+    q = static_cast<uint64_t>(n >> k);
+    if (r > half || (r == half && (q & 1)))
+      q++;
+  }
+  char* d = p;
+  if (bits >> 63)
+    *d++ = '-';
+  uint64_t ip = q / pow10[prec], fp = q % pow10[prec];
+  char tmp[12];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + ip % 10);
+    ip /= 10;
+  } while (ip);
+  while (n)
+    *d++ = tmp[--n];
+  if (prec > 0) {
+    *d++ = '.';
+    for (int i = prec - 1; i >= 0; i--) {
+      d[i] = static_cast<char>('0' + fp % 10);
+      fp /= 10;
+    }
+    d += prec;
+  }
+  return static_cast<size_t>(d - p);
+}
+
+// "%.<prec>f" into p of `room` bytes (room enough for the value); the
+// largest double has 309 integer digits.
+inline size_t fixed_text(char* p, size_t room, double v, int prec)
+{
+  size_t n = fixed_exact(p, v, prec);
+  if (n == 0)
+    n = static_cast<size_t>(std::to_chars(p, p + room, v, std::chars_format::fixed, prec).ptr - p);
+  return n;
+}
+
 inline void out_fixed(out_t* o, double v, int prec)
 {
   const size_t room = 320 + static_cast<size_t>(prec);
@@ -112,7 +187,7 @@ inline void out_fixed(out_t* o, double v, int prec)
 #ifdef TEXTOUT_PRINTF
   o->len += static_cast<size_t>(std::snprintf(p, room, "%.*f", prec, v));
 #else
-  o->len += static_cast<size_t>(std::to_chars(p, p + room, v, std::chars_format::fixed, prec).ptr - p);
+  o->len += fixed_text(p, room, v, prec);
 #endif
 }
 
@@ -164,8 +239,8 @@ inline int xml_utf8_len(const unsigned char* s, size_t avail)
 
 // "%.1f" of a function of a 16-bit value, formatted once per value: depths
 // and temperatures repeat across millions of points. The text is exactly
-// what to_chars writes, because to_chars made it; an entry is 8 bytes, so
-// a lookup touches one cache line.
+// what out_fixed writes, because the same formatter made it; an entry is 8
+// bytes, so a lookup touches one cache line.
 struct fixed1_memo {
   struct entry {
     char txt[7];  // at most "-3276.8"
@@ -184,7 +259,7 @@ inline void out_fixed1_memo(out_t* o, fixed1_memo* m, int key, int v)
   fixed1_memo::entry& e = m->e[static_cast<unsigned>(key) & 0xffff];
   if (!e.len) {
     char t[32];
-    size_t n = static_cast<size_t>(std::to_chars(t, t + sizeof t, f(v), std::chars_format::fixed, 1).ptr - t);
+    size_t n = fixed_text(t, sizeof t, f(v), 1);
     if (n > sizeof e.txt) {  // does not fit an entry: never kept
       out_mem(o, t, n);
       return;

@@ -1,0 +1,136 @@
+// Differential check of the number formatter against snprintf, at scale:
+// every fixed-point text the documents write must be printf's.
+//
+//   fixedcheck [SCALE]      (SCALE 1: the whole check; CI runs 0.02)
+//
+// At SCALE 1 it compares, for each precision the documents use (1, 4, 7
+// and 8 decimals):
+//   - every value of the 16-bit memo tables (temperatures, depths in
+//     metres, GPX elevations) at every precision;
+//   - every exact binary tie v = (2j + 1) / 2^(p + 1) within the range the
+//     documents hold at that precision (p = 1: |v| < 2^25, beyond any
+//     depth, distance or temperature; p = 4, 7, 8: |v| < 256, beyond any
+//     coordinate), both signs;
+//   - 100 million random bit patterns (every exponent, NaN, infinities,
+//     subnormals; most go to the fallback) at random precisions;
+//   - 100 million realistic values: longitudes and latitudes as the
+//     conversions make them, and depths, at the precision they are
+//     written with.
+// A smaller SCALE shrinks the random counts and the tie ranges alike.
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "textout.h"
+
+namespace {
+
+std::atomic<long long> checked{0}, failures{0};
+
+void check(double v, int prec)
+{
+  char want[400], got[400];
+  int n = std::snprintf(want, sizeof want, "%.*f", prec, v);
+  size_t m = fixed_text(got, sizeof got, v, prec);
+  if (static_cast<size_t>(n) != m || std::memcmp(want, got, m) != 0) {
+    if (++failures <= 20) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      std::fprintf(stderr, "FAIL %%.%df of %a (bits %016llx): printf \"%s\", formatter \"%.*s\"\n", prec, v,
+                   static_cast<unsigned long long>(bits), want, static_cast<int>(m), got);
+    }
+  }
+}
+
+// Runs body(i) for i below n on all cores.
+template <typename F>
+void parallel(long long n, F body)
+{
+  unsigned t = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> th;
+  for (unsigned k = 0; k < t; k++)
+    th.emplace_back([=] {
+      long long local = 0;
+      for (long long i = k; i < n; i += t, local++)
+        body(i);
+      checked += local;
+    });
+  for (auto& x : th)
+    x.join();
+}
+
+const int precisions[] = {1, 4, 7, 8};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+
+  // The memo tables: f(key) for every 16-bit key.
+  parallel(65536, [](long long key) {
+    for (int p : precisions) {
+      check(static_cast<double>(key) / 100.0 - 273.15, p);                        // temperature
+      check(static_cast<int16_t>(key) / 100.0, p);                               // depth in metres
+      check(static_cast<int16_t>(key) / -100.0, p);                              // GPX elevation
+    }
+  });
+  long long memo = checked;
+
+  // Exact binary ties.
+  for (int p : precisions) {
+    double range = p == 1 ? 33554432.0 : 256.0;  // 2^25, 2^8
+    double unit = std::ldexp(1.0, -(p + 1));
+    long long n = static_cast<long long>(range / unit / 2 * scale);
+    parallel(n, [=](long long j) {
+      double v = (2 * static_cast<double>(j) + 1) * unit;
+      check(v, p);
+      check(-v, p);
+    });
+  }
+  long long ties = checked - memo;
+
+  // Random bit patterns.
+  long long n = static_cast<long long>(1e8 * scale);
+  parallel(n, [](long long i) {
+    std::mt19937_64 rng(static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ull);
+    uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    check(v, precisions[rng() % 4]);
+  });
+  long long random = checked - memo - ties;
+
+  // Realistic values: positions as the conversions make them, depths.
+  parallel(n, [](long long i) {
+    std::mt19937_64 rng(static_cast<uint64_t>(i) * 0xbf58476d1ce4e5b9ull + 1);
+    int32_t raw = static_cast<int32_t>(rng());
+    switch (i % 4) {
+      case 0:  // FSH longitude
+        check(raw / 2147483647.0 * 180, i % 8 < 4 ? 7 : 8);
+        break;
+      case 1:  // a latitude of the charts, all digits random
+        check(std::ldexp(static_cast<double>(rng() >> 11), -53) * 160 - 80, i % 8 < 4 ? 7 : 8);
+        break;
+      case 2:  // ADM position
+        check(raw / 11930463.0783, 4);
+        break;
+      default:  // depths, temperatures and distances
+        check(raw / 100.0, 1);
+    }
+  });
+  long long realistic = checked - memo - ties - random;
+
+  std::printf("%lld memo keys (3 tables, 4 precisions), %lld ties (both signs), %lld random bit patterns, %lld "
+              "realistic values: %lld differ\n",
+              memo, ties, random, realistic, failures.load());
+  return failures ? 1 : 0;
+}
