@@ -63,6 +63,21 @@ void BM_FixedToChars(benchmark::State& st)
 }
 BENCHMARK(BM_FixedToChars)->Arg(1)->Arg(7)->Arg(8);
 
+// The project's exact formatter, which the writers use.
+void BM_FixedExact(benchmark::State& st)
+{
+  const int prec = static_cast<int>(st.range(0));
+  auto v = northings(4096);
+  char buf[64];
+  size_t i = 0;
+  for (auto _ : st) {
+    double x = v[i++ & 4095] / 1e7;
+    benchmark::DoNotOptimize(fixed_exact(buf, x, prec));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FixedExact)->Arg(1)->Arg(7)->Arg(8);
+
 void BM_FixedPrintf(benchmark::State& st)
 {
   auto v = northings(4096);

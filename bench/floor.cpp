@@ -2,21 +2,61 @@
 // point a document holds, plus writing that document's bytes. Reads the
 // archive with the project's reader, then times the two parts apart.
 //   floor ARCHIVE DOCUMENT
+// For keelread, whose points need no iteration, the floor is the
+// formatting of every number and time text its documents hold:
+//   floor --adm TRACK.ADM
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../tests/literal_merc.h"
+#include "admfunc.h"
 #include "brinecast_writers.h"
 
 int vlog(const char*, ...) { return 0; }
 
+// Formats what keelread's CSV lines hold for every point (a time text and
+// four fixed-point numbers) into a buffer in front of /dev/null.
+static int adm_floor(const char* path)
+{
+  int fd = open(path, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    return 2;
+  void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  adm_view_t v;
+  if (map == MAP_FAILED || !adm_read(static_cast<const uint8_t*>(map), static_cast<uint64_t>(st.st_size), &v))
+    return 2;
+  static char buf[OUT_BUF_SIZE];
+  out_t out{open("/dev/null", O_WRONLY), 0, 0, buf};
+  auto t0 = std::chrono::steady_clock::now();
+  for (uint32_t i = 0; i < v.pt_cnt; i++) {
+    adm_track_point_t tp = adm_point(&v, i);
+    char ts[64];
+    adm_point_time(&tp, ts, sizeof ts);
+    out_str(&out, ts);
+    out_fixed(&out, tp.lat / ADM_DEG, 4);
+    out_fixed(&out, tp.lon / ADM_DEG, 4);
+    out_fixed(&out, adm_point_depth(&tp) / 100, 1);
+    out_fixed(&out, adm_point_tempr(&tp), 1);
+  }
+  out_flush(&out);
+  auto t1 = std::chrono::steady_clock::now();
+  std::printf("points %u format_s %.6f\n", v.pt_cnt, std::chrono::duration<double>(t1 - t0).count());
+  return 0;
+}
+
 int main(int argc, char** argv)
 {
+  if (argc == 3 && std::string(argv[1]) == "--adm")
+    return adm_floor(argv[2]);
   if (argc != 3) {
     std::fprintf(stderr, "usage: floor ARCHIVE DOCUMENT\n");
     return 2;

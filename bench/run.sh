@@ -1,30 +1,48 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: builds a realistic archive of 1,000,000 track
 # points (about 220 FLOBs of full segment blocks, tracks of four segments,
-# waypoints and routes) and one four times larger, and an ADM file of
-# 1,000,000 points; converts them, best of three runs each, and reports
-# points and output bytes per second, peak memory, the ratio to the compute
-# floor (the Mercator iteration for every written point plus writing the
-# same bytes) and to GPSBabel converting brinecast's GPX document.
+# waypoints and routes), one four times larger, and an ADM file of
+# 1,000,000 points; converts them, best of three runs each, and reports in
+# one table, side by side in this run: wall time, points and output bytes
+# per second, peak memory beside the input, the ratio to the compute floor
+# with its target, and the time for the 4x archive. Then GPSBabel on
+# brinecast's GPX document, the per-point costs, and the formatter's
+# differential check at full size.
 #   bench/run.sh            (needs gpsbabel and GNU time)
+# The floor of brinecast: the plain Mercator iteration for every written
+# point plus writing the same bytes (bench/floor.cpp); of keelread: the
+# formatting of every number and time text it writes.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_BENCH=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen floor bench_points > /dev/null
+cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen floor bench_points fixedcheck > /dev/null
 
-# best WALL_S and PEAK_KIB of three runs: best INPUT CMD...
-best() {
-  local w=999999 m=0 in=$1
+# WALL_S of one run: once INPUT CMD...
+once() {
+  local in=$1 t0 t1
   shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o "$work/t" "$@" < "$in" > /dev/null 2> /dev/null || true
-    read -r tw tm < <(tail -n 1 "$work/t")
-    w=$(echo "$tw $w" | awk '{print ($1 < $2) ? $1 : $2}')
-    m=$tm
+  t0=$EPOCHREALTIME
+  "$@" < "$in" > /dev/null 2> /dev/null || true
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+
+# best WALL_S of five runs (to the microsecond) and PEAK_KIB: best INPUT CMD...
+best() {
+  local w=999999 m=0 in=$1 t0 t1
+  shift
+  for _ in 1 2 3 4 5; do
+    t0=$EPOCHREALTIME
+    "$@" < "$in" > /dev/null 2> /dev/null || true
+    t1=$EPOCHREALTIME
+    w=$(awk -v a="$t0" -v b="$t1" -v w="$w" 'BEGIN { d = b - a; print (d < w) ? d : w }')
   done
+  /usr/bin/time -f '%M' -o "$work/t" "$@" < "$in" > /dev/null 2> /dev/null || true
+  m=$(tail -n 1 "$work/t")
   echo "$w $m"
 }
 
@@ -34,41 +52,88 @@ archive() {  # name tracks
   "$build/fixgen" "$work/$1.txt" "$work/$1.fsh"
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(date -u +%F)"
 eval "$(archive big 54)"
 big_points=$track_points
 archive huge 216 > /dev/null
 size=$(stat -c %s "$work/big.fsh")
 echo "archive: $big_points written track points, $((size / 1048576)) MiB, $(( (size - 28) / 65536 )) FLOBs"
-printf '%-16s %9s %12s %10s %12s %8s %8s\n' run "wall s" "points/s" "MiB/s" "peak MiB" "x floor" "x 4 size"
+printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nfield type=0x30 int=points size=4\npoints 1000000 seed=1\n' \
+  > "$work/big.adm.txt"
+"$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
+adm_size=$(stat -c %s "$work/big.adm")
+
+fails=0
+printf '%-16s %7s %10s %8s %9s %10s %8s %7s %9s\n' run "wall s" "points/s" "MiB/s" "peak MiB" "- input" "x floor" target "x 4 size"
+row() {  # name wall points bytes peak_kib input_bytes floor target wall4
+  awk -v n="$1" -v w="$2" -v p="$3" -v b="$4" -v m="$5" -v i="$6" -v f="$7" -v t="$8" -v w4="$9" 'BEGIN {
+    r = (f > 0) ? sprintf("%.2f", w / f) : "";
+    x4 = (w4 > 0) ? sprintf("%.2f", w4 / w) : "";
+    printf "%-16s %7.3f %10.0f %8.1f %9.1f %10.1f %8s %7s %9s\n", n, w, p / w, b / w / 1048576, m / 1024,
+      (m * 1024 - i) / 1048576, r, t, x4 }'
+}
+check() {  # what value op bound
+  if awk -v v="$2" -v b="$4" -v op="$3" 'BEGIN { exit !((op == "<=") ? v <= b : v >= b) }'; then
+    echo "  ok    $1: $2 $3 $4"
+  else
+    echo "  FAIL  $1: $2, should be $3 $4"
+    fails=$((fails + 1))
+  fi
+}
+results=()
 for fmt in gpx osm csv; do
   # The document once for its size and the floor; the timed runs write
   # to /dev/null, as the floor's writes do.
   "$build/src/brinecast" -q -f $fmt < "$work/big.fsh" > "$work/big.$fmt"
   bytes=$(stat -c %s "$work/big.$fmt")
-  floor=9
-  for _ in 1 2 3; do
+  # The floor and the program take turns, seven times, so that both see
+  # the same moments of this machine, whose speed drifts by up to 20%;
+  # the best of each is kept.
+  floor=9 w=9
+  for _ in 1 2 3 4 5 6 7; do
     read -r _ _ _ merc _ wr _ < <("$build/bench/floor" "$work/big.fsh" "$work/big.$fmt")
     floor=$(echo "$merc $wr $floor" | awk '{f = $1 + $2; print (f < $3) ? f : $3}')
+    read -r one _ < <(once "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
+    w=$(echo "$one $w" | awk '{print ($1 < $2) ? $1 : $2}')
   done
-  read -r w m < <(best "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
+  read -r _ m < <(best "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
   read -r w4 _ < <(best "$work/huge.fsh" "$build/src/brinecast" -q -f $fmt)
-  awk -v n="brinecast -f $fmt" -v w="$w" -v p="$big_points" -v b="$bytes" -v m="$m" -v f="$floor" -v w4="$w4" \
-    'BEGIN { printf "%-16s %9.3f %12.0f %10.1f %12.1f %8.2f %8.2f\n", n, w, p / w, b / w / 1048576, m / 1024, w / f, w4 / w }'
-  echo "  floor $floor s; peak memory - input = $(( m / 1024 - size / 1048576 )) MiB"
+  case $fmt in gpx) target=1.20 ;; osm) target=1.35 ;; csv) target=2.00 ;; esac
+  row "brinecast -f $fmt" "$w" "$big_points" "$bytes" "$m" "$size" "$floor" "$target" "$w4"
+  results+=("$fmt $w $floor $target $w4 $m")
+  [ $fmt = gpx ] || rm -f "$work/big.$fmt"
 done
-rm -f "$work/big.osm" "$work/big.csv"
+for fmt in osm csv; do
+  read -r _ m < <(best "$work/big.adm" "$build/src/keelread" -f $fmt)
+  bytes=$("$build/src/keelread" -f $fmt < "$work/big.adm" | wc -c)
+  floor=9 w=9
+  for _ in 1 2 3 4 5 6 7; do
+    read -r _ _ _ f < <("$build/bench/floor" --adm "$work/big.adm")
+    floor=$(echo "$f $floor" | awk '{print ($1 < $2) ? $1 : $2}')
+    read -r one _ < <(once "$work/big.adm" "$build/src/keelread" -f $fmt)
+    w=$(echo "$one $w" | awk '{print ($1 < $2) ? $1 : $2}')
+  done
+  row "keelread -f $fmt" "$w" 1000000 "$bytes" "$m" "$adm_size" "$floor" "" ""
+  results+=("kr$fmt $w $floor 0 0 $m")
+done
+
+echo "targets:"
+for r in "${results[@]}"; do
+  read -r name w floor target w4 m <<< "$r"
+  case $name in
+    kr*) check "keelread -f ${name#kr}, time over its formatting" "$(awk -v w="$w" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')" "<=" 1.5 ;;
+    *)
+      check "brinecast -f $name, time over the floor" "$(awk -v w="$w" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')" "<=" "$target"
+      check "brinecast -f $name, 4x archive over 1x" "$(awk -v a="$w4" -v b="$w" 'BEGIN { printf "%.2f", a / b }')" "<=" 4.4
+      check "brinecast -f $name, peak memory - input (MiB)" "$(awk -v m="$m" -v i="$size" 'BEGIN { printf "%.1f", (m * 1024 - i) / 1048576 }')" "<=" 16
+      ;;
+  esac
+done
+
 read -r gw gm < <(best /dev/null gpsbabel -w -r -t -i gpx -f "$work/big.gpx" -o gpx -F /dev/null)
 read -r bw _ < <(best "$work/big.fsh" "$build/src/brinecast" -q -f gpx)
 awk -v g="$gw" -v b="$bw" -v m="$gm" 'BEGIN { printf "gpsbabel gpx->gpx %.3f s, %.0f MiB: brinecast -f gpx is %.1fx faster\n", g, m / 1024, g / b }'
-
-printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nfield type=0x30 int=points size=4\npoints 1000000 seed=1\n' \
-  > "$work/big.adm.txt"
-"$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
-for fmt in osm csv; do
-  read -r w m < <(best "$work/big.adm" "$build/src/keelread" -f $fmt)
-  bytes=$("$build/src/keelread" -f $fmt < "$work/big.adm" | wc -c)
-  awk -v n="keelread -f $fmt" -v w="$w" -v b="$bytes" -v m="$m" 'BEGIN {
-    printf "%-16s %9.3f %12.0f %10.1f %12.1f\n", n, w, 1000000 / w, b / w / 1048576, m / 1024 }'
-done
 "$build/bench/bench_points" --benchmark_min_time=0.2 2>/dev/null | grep BM_
+echo "formatter against snprintf, whole:"
+"$build/tests/fixedcheck" 1 || fails=$((fails + 1))
+[ "$fails" = 0 ]

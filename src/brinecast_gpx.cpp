@@ -92,13 +92,14 @@ int track_output_gpx(out_t* out, const track_t* trk, int cnt, const ellipsoid_t*
         if (!fsh_point_written(&p))
           continue;
         coord c = fsh_position(el, p.north, p.east);
-        out_lit(out, "   <trkpt lat=\"");
-        out_fixed(out, c.lat, 8);
-        out_lit(out, "\" lon=\"");
-        out_fixed(out, c.lon, 8);
-        out_lit(out, "\">\n    <ele>");
-        out_depth_ele(out, p.depth);
-        out_lit(out, "</ele>\n   </trkpt>\n");
+        char* d = out_room(out, 3 * FIXED_ROOM + 64);
+        d = put_lit(d, "   <trkpt lat=\"");
+        d = put_fixed(d, c.lat, 8);
+        d = put_lit(d, "\" lon=\"");
+        d = put_fixed(d, c.lon, 8);
+        d = put_lit(d, "\">\n    <ele>");
+        d = put_depth_ele(d, p.depth);
+        out_end(out, put_lit(d, "</ele>\n   </trkpt>\n"));
       }
     }
     out_lit(out, "  </trkseg>\n </trk>\n");

@@ -137,18 +137,22 @@ static void track_point_node(out_t* out, const ellipsoid_t* el, int64_t id, cons
   coord c = fsh_position(el, p->north, p->east);
   out_lit(out, "   <node id=\"");
   out_int(out, id);
-  out_lit(out, "\" lat=\"");
-  out_fixed(out, c.lat, 7);
-  out_lit(out, "\" lon=\"");
-  out_fixed(out, c.lon, 7);
-  out_lit(out,
-          "\" timestamp=\"1970-01-01T00:00:00Z\">\n"
-          "      <tag k=\"fsh:type\" v=\"trackpoint\"/>\n"
-          "      <tag k=\"name\" v=\"\"/>\n"
-          "      <tag k=\"description\" v=\"\"/>\n");
-  if (p->depth != -1)
-    out_sounding(out, p->depth);
-  out_lit(out, "   </node>\n");
+  char* d = out_room(out, 3 * FIXED_ROOM + 256);
+  d = put_lit(d, "\" lat=\"");
+  d = put_fixed(d, c.lat, 7);
+  d = put_lit(d, "\" lon=\"");
+  d = put_fixed(d, c.lon, 7);
+  d = put_lit(d,
+              "\" timestamp=\"1970-01-01T00:00:00Z\">\n"
+              "      <tag k=\"fsh:type\" v=\"trackpoint\"/>\n"
+              "      <tag k=\"name\" v=\"\"/>\n"
+              "      <tag k=\"description\" v=\"\"/>\n");
+  if (p->depth != -1) {
+    d = put_lit(d, "      <tag k=\"seamark:sounding\" v=\"");
+    d = put_depth_m(d, p->depth);
+    d = put_lit(d, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
+  }
+  out_end(out, put_lit(d, "   </node>\n"));
 }
 
 int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t* el)

@@ -22,6 +22,10 @@ inline double fsh_celsius(unsigned tempr) { return tempr / 100.0 - 273.15; }
 void out_celsius(out_t* out, uint16_t tempr);
 void out_depth_m(out_t* out, int32_t depth);
 void out_depth_ele(out_t* out, int32_t depth);
+// The same at p, in a stretch reserved with out_room (FIXED_ROOM bytes).
+char* put_celsius(char* p, uint16_t tempr);
+char* put_depth_m(char* p, int32_t depth);
+char* put_depth_ele(char* p, int32_t depth);
 
 // CSV listing.
 int wpt_01_output(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el);

@@ -125,22 +125,28 @@ inline void out_text(out_t* o, const char* s, size_t n)
 // integer and fraction digits are q / 10^p and q % 10^p, the latter
 // written with p digits, leading zeros included. A value that rounds to
 // zero keeps its sign ("-0.0"), as printf's does.
-inline size_t fixed_exact(char* p, double v, int prec)
+template <int P>
+inline size_t fixed_exact_p(char* p, double v)
 {
-  static constexpr uint64_t pow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                         1000000000};
+  static_assert(P >= 0 && P <= 9);
+  constexpr uint64_t pow10 = [] {
+    uint64_t x = 1;
+    for (int i = 0; i < P; i++)
+      x *= 10;
+    return x;
+  }();
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const unsigned bexp = static_cast<unsigned>(bits >> 52) & 0x7ff;
   const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
-  if (prec < 0 || prec > 9 || bexp >= 1023 + 33 || (bexp == 0 && frac != 0))
+  if (bexp >= 1023 + 33 || (bexp == 0 && frac != 0))
     return 0;
   uint64_t q = 0;
   if (bexp != 0) {
     const int k = 1075 - static_cast<int>(bexp);  // v = m * 2^-k
     if (k > 127)
       return 0;
-    const unsigned __int128 n = static_cast<unsigned __int128>(frac | uint64_t{1} << 52) * pow10[prec];
+    const unsigned __int128 n = static_cast<unsigned __int128>(frac | uint64_t{1} << 52) * pow10;
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
     const unsigned __int128 r = n & ((half << 1) - 1);
     q = static_cast<uint64_t>(n >> k);
@@ -150,7 +156,8 @@ inline size_t fixed_exact(char* p, double v, int prec)
   char* d = p;
   if (bits >> 63)
     *d++ = '-';
-  uint64_t ip = q / pow10[prec], fp = q % pow10[prec];
+  // Divisions by constants: the compiler turns them into multiplications.
+  uint64_t ip = q / pow10, fp = q % pow10;
   char tmp[12];
   int n = 0;
   do {
@@ -159,15 +166,40 @@ inline size_t fixed_exact(char* p, double v, int prec)
   } while (ip);
   while (n)
     *d++ = tmp[--n];
-  if (prec > 0) {
+  if constexpr (P > 0) {
+    // Two digits at a time, from the last pair to the first.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     *d++ = '.';
-    for (int i = prec - 1; i >= 0; i--) {
-      d[i] = static_cast<char>('0' + fp % 10);
-      fp /= 10;
+    int i = P;
+    for (; i >= 2; i -= 2) {
+      std::memcpy(d + i - 2, pairs + 2 * (fp % 100), 2);
+      fp /= 100;
     }
-    d += prec;
+    if (i)
+      d[0] = static_cast<char>('0' + fp);
+    d += P;
   }
   return static_cast<size_t>(d - p);
+}
+
+inline size_t fixed_exact(char* p, double v, int prec)
+{
+  switch (prec) {
+    case 0: return fixed_exact_p<0>(p, v);
+    case 1: return fixed_exact_p<1>(p, v);
+    case 2: return fixed_exact_p<2>(p, v);
+    case 3: return fixed_exact_p<3>(p, v);
+    case 4: return fixed_exact_p<4>(p, v);
+    case 5: return fixed_exact_p<5>(p, v);
+    case 6: return fixed_exact_p<6>(p, v);
+    case 7: return fixed_exact_p<7>(p, v);
+    case 8: return fixed_exact_p<8>(p, v);
+    case 9: return fixed_exact_p<9>(p, v);
+    default: return 0;
+  }
 }
 
 // "%.<prec>f" into p of `room` bytes (room enough for the value); the
@@ -180,16 +212,31 @@ inline size_t fixed_text(char* p, size_t room, double v, int prec)
   return n;
 }
 
-inline void out_fixed(out_t* o, double v, int prec)
+// A line whose length is bounded is written in one reserved stretch of the
+// buffer: p = out_room(o, bound), then put_* calls that each return the
+// next free byte, then out_end(o, p).
+constexpr size_t FIXED_ROOM = 330;  // the longest "%.9f"
+
+inline void out_end(out_t* o, char* p) { o->len = static_cast<size_t>(p - o->buf); }
+
+template <size_t N>
+inline char* put_lit(char* p, const char (&s)[N])
 {
-  const size_t room = 320 + static_cast<size_t>(prec);
-  char* p = out_room(o, room);
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// "%.<prec>f", at most FIXED_ROOM bytes.
+inline char* put_fixed(char* p, double v, int prec)
+{
 #ifdef TEXTOUT_PRINTF
-  o->len += static_cast<size_t>(std::snprintf(p, room, "%.*f", prec, v));
+  return p + std::snprintf(p, FIXED_ROOM, "%.*f", prec, v);
 #else
-  o->len += fixed_text(p, room, v, prec);
+  return p + fixed_text(p, FIXED_ROOM, v, prec);
 #endif
 }
+
+inline void out_fixed(out_t* o, double v, int prec) { out_end(o, put_fixed(out_room(o, FIXED_ROOM), v, prec)); }
 
 // "%d", "%ld"
 inline void out_int(out_t* o, long long v)
@@ -248,28 +295,26 @@ struct fixed1_memo {
   } e[65536];
 };
 
+// Writes the memoised text at p (which has FIXED_ROOM bytes) and returns
+// the next free byte.
 template <double (*f)(int)>
-inline void out_fixed1_memo(out_t* o, fixed1_memo* m, int key, int v)
+inline char* put_fixed1_memo(char* p, fixed1_memo* m, int key, int v)
 {
 #ifdef TEXTOUT_PRINTF
   (void)m;
   (void)key;
-  out_fixed(o, f(v), 1);
+  return put_fixed(p, f(v), 1);
 #else
   fixed1_memo::entry& e = m->e[static_cast<unsigned>(key) & 0xffff];
   if (!e.len) {
-    char t[32];
-    size_t n = fixed_text(t, sizeof t, f(v), 1);
-    if (n > sizeof e.txt) {  // does not fit an entry: never kept
-      out_mem(o, t, n);
-      return;
-    }
-    std::memcpy(e.txt, t, n);
+    size_t n = fixed_text(p, FIXED_ROOM, f(v), 1);
+    if (n > sizeof e.txt)  // does not fit an entry: never kept
+      return p + n;
+    std::memcpy(e.txt, p, n);
     e.len = static_cast<uint8_t>(n);
   }
-  char* p = out_room(o, sizeof e.txt);
   std::memcpy(p, e.txt, sizeof e.txt);
-  o->len += e.len;
+  return p + e.len;
 #endif
 }
 
