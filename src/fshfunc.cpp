@@ -9,22 +9,63 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <utility>
-#include <vector>
 
 #include <unistd.h>
 
-// Reads up to `n` bytes, as many as the file still has. A failed read is
-// fatal.
-static int read_full(int fd, void* buf, int n)
+// Where the container is read from: a descriptor, read and sought (the
+// programs), or a whole file in memory (the GDAL driver). A failure ends
+// the process with its message in the first case; in the second the
+// message is kept and the reading stops, so that the host goes on.
+struct fsh_src {
+  int fd;              // -1 for memory
+  const uint8_t* mem;  // the file, `size` bytes; pos is the offset read next
+  int64_t size, pos;
+  char* err;  // room for the message of a failure (memory only)
+  size_t errlen;
+  bool failed;
+};
+
+static bool src_fail(fsh_src* s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+static bool src_fail(fsh_src* s, const char* fmt, ...)
 {
+  char msg[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  va_end(ap);
+  if (!s->mem)
+    fatal("%s", msg);
+  // Kept as a sentence, without the log's "# " and the line feed.
+  const char* m = std::strncmp(msg, "# ", 2) == 0 ? msg + 2 : msg;
+  size_t n = std::strcspn(m, "\n");
+  if (s->errlen)
+    std::snprintf(s->err, s->errlen, "%.*s", static_cast<int>(n), m);
+  s->failed = true;
+  return false;
+}
+
+static bool src_fail_errno(fsh_src* s, const char* name) { return src_fail(s, "%s: %s\n", name, std::strerror(errno)); }
+
+// Reads up to `n` bytes, as many as the file still has; -1 after a failed
+// read (which ends the process when reading a descriptor).
+static int read_full(fsh_src* s, void* buf, int n)
+{
+  if (s->mem) {
+    int got = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(s->size - s->pos, 0)));
+    std::memcpy(buf, s->mem + s->pos, static_cast<size_t>(got));
+    s->pos += got;
+    return got;
+  }
   int got = 0;
   while (got < n) {
-    ssize_t r = read(fd, static_cast<char*>(buf) + got, static_cast<size_t>(n - got));
+    ssize_t r = read(s->fd, static_cast<char*>(buf) + got, static_cast<size_t>(n - got));
     if (r < 0) {
       if (errno == EINTR)
         continue;
-      fatal_errno("read");
+      src_fail_errno(s, "read");
+      return -1;
     }
     if (r == 0)
       break;
@@ -33,12 +74,15 @@ static int read_full(int fd, void* buf, int n)
   return got;
 }
 
-int fsh_read_file_header(int fd, fsh_file_header_t* fhdr)
+static int read_file_header(fsh_src* s, fsh_file_header_t* fhdr)
 {
   uint8_t raw[FSH_FILE_HEADER_SIZE] = {};
-  int got = read_full(fd, raw, FSH_FILE_HEADER_SIZE);
-  if (got < FSH_FILE_HEADER_SIZE)
-    fatal("# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
+  int got = read_full(s, raw, FSH_FILE_HEADER_SIZE);
+  if (got < FSH_FILE_HEADER_SIZE) {
+    if (got >= 0)
+      src_fail(s, "# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
+    return -2;
+  }
   std::memcpy(fhdr->rl90, raw, 16);
   fhdr->flobs = le_i16(raw + 16);
   fhdr->a = le_i16(raw + 18);
@@ -49,17 +93,32 @@ int fsh_read_file_header(int fd, fsh_file_header_t* fhdr)
   return std::memcmp(fhdr->rl90, "RL90 FLASH FILE", 15) == 0 ? 0 : -1;
 }
 
-int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr)
+static int read_flob_header(fsh_src* s, fsh_flob_header_t* flobhdr)
 {
   uint8_t raw[FSH_FLOB_HEADER_SIZE] = {};
-  int got = read_full(fd, raw, FSH_FLOB_HEADER_SIZE);
-  if (got < FSH_FLOB_HEADER_SIZE)
-    fatal("# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
+  int got = read_full(s, raw, FSH_FLOB_HEADER_SIZE);
+  if (got < FSH_FLOB_HEADER_SIZE) {
+    if (got >= 0)
+      src_fail(s, "# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
+    return -2;
+  }
   std::memcpy(flobhdr->rflob, raw, 8);
   flobhdr->f = le_i16(raw + 8);
   flobhdr->g = le_i16(raw + 10);
   flobhdr->h = le_i16(raw + 12);
   return std::memcmp(flobhdr->rflob, "RAYFLOB1", 8) == 0 ? 0 : -1;
+}
+
+int fsh_read_file_header(int fd, fsh_file_header_t* fhdr)
+{
+  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
+  return read_file_header(&s, fhdr);
+}
+
+int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr)
+{
+  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
+  return read_flob_header(&s, flobhdr);
 }
 
 int fsh_block_count(const fsh_block_t* blk)
@@ -73,16 +132,14 @@ int fsh_block_count(const fsh_block_t* blk)
 
 // Arrays always have room for a power of two of entries, so the capacity
 // follows from the number of entries and they grow geometrically without
-// storing anything beside them.
+// storing anything beside them. Null when the memory is not there (the
+// old array stays as it was).
 template <typename T>
 static T* grow_array(T* a, size_t entries)
 {
   if (a && std::bit_ceil(entries) == std::bit_ceil(entries - 1))
     return a;
-  void* p = std::realloc(a, std::bit_ceil(entries) * sizeof(T));
-  if (!p)
-    fatal_errno("realloc");
-  return static_cast<T*>(p);
+  return static_cast<T*>(std::realloc(a, std::bit_ceil(entries) * sizeof(T)));
 }
 
 // The block list while it is built: the count is kept here, so that
@@ -93,16 +150,17 @@ struct block_list {
   size_t cap;
 };
 
-static void list_room(block_list* l, size_t n)
+static bool list_room(fsh_src* s, block_list* l, size_t n)
 {
   if (n <= l->cap)
-    return;
+    return true;
   size_t cap = std::max<size_t>(std::bit_ceil(n), 64);
   void* p = std::realloc(l->a, cap * sizeof(fsh_block_t));
   if (!p)
-    fatal_errno("realloc");
+    return src_fail_errno(s, "realloc");
   l->a = static_cast<fsh_block_t*>(p);
   l->cap = cap;
+  return true;
 }
 
 // A list handed out by the reader has exactly its entries allocated.
@@ -114,33 +172,64 @@ static fsh_block_t* list_done(block_list* l)
   return l->a;
 }
 
+// Ends a list that could not be read on: what it holds is released.
+static void list_drop(block_list* l)
+{
+  if (l->a) {
+    l->a[l->cnt] = {{0, 0, FSH_BLK_ILL, 0, 0}, nullptr};
+    fsh_free_block_data(l->a);
+  }
+  std::free(l->a);
+  *l = {nullptr, 0, 0};
+}
+
 // Bytes of a FLOB after its header.
 constexpr int FLOB_BODY = FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE;
 
 static int even(int len) { return (len + 1) & ~1; }
 
 // Reads the blocks of the FLOB whose header has just been read. The FLOB is
-// read in one piece and its blocks are taken from that buffer, with the
-// same end conditions as a block-by-block read: a header is read while
-// pos + 28 <= 65536, a short header or data mean the file ended there. A
-// block whose data runs past the end of its FLOB is read in full from the
-// bytes that follow. Afterwards the data of the FLOB's blocks is moved
-// together (their headers are in the list) into one allocation.
-static void flob_read(int fd, block_list* l)
+// taken in one piece (one read from a descriptor) and its blocks are cut
+// from it, with the end conditions of a block-by-block read: a header is
+// read while pos + 28 <= 65536, a short header or data mean the file ended
+// there. A block whose data runs past the end of its FLOB is read in full
+// from the bytes that follow. Read from a descriptor, the data of the
+// FLOB's blocks is then moved together (their headers are in the list)
+// into one allocation; read from memory, each block's data stays where it
+// is in the file, and only a block cut short by the end of the file gets a
+// zero-filled buffer of its own.
+static bool flob_read(fsh_src* s, block_list* l)
 {
-  off_t off = lseek(fd, 0, SEEK_CUR);
-  if (off == -1)
-    fatal_errno("lseek");
-
-  size_t size = FLOB_BODY;
-  uint8_t* raw = static_cast<uint8_t*>(std::malloc(size));
-  if (!raw)
-    fatal_errno("malloc");
-  size_t have = static_cast<size_t>(read_full(fd, raw, FLOB_BODY));
+  int64_t off;
+  uint8_t* buf = nullptr;  // descriptor: the FLOB as read
+  const uint8_t* raw;
+  size_t size, have;
+  if (s->mem) {
+    off = s->pos;
+    raw = s->mem + off;
+    have = size = static_cast<size_t>(std::max<int64_t>(s->size - off, 0));
+  } else {
+    off = lseek(s->fd, 0, SEEK_CUR);
+    if (off == -1)
+      return src_fail_errno(s, "lseek");
+    size = FLOB_BODY;
+    buf = static_cast<uint8_t*>(std::malloc(size));
+    if (!buf)
+      return src_fail_errno(s, "malloc");
+    int got = read_full(s, buf, FLOB_BODY);
+    if (got < 0)
+      return false;
+    have = static_cast<size_t>(got);
+    raw = buf;
+  }
   const size_t first = l->cnt;
+  uint8_t* cut = nullptr;  // memory: the zero-filled copy of a block cut short
   int pos = 0;
   for (;;) {
-    list_room(l, l->cnt + 1);
+    if (!list_room(s, l, l->cnt + 1)) {
+      std::free(buf);
+      return false;
+    }
     fsh_block_t* e = &l->a[l->cnt];
     e->data = nullptr;
 
@@ -170,81 +259,150 @@ static void flob_read(int fd, block_list* l)
 
     int rlen = even(e->hdr.len);
     size_t need = static_cast<size_t>(pos) + static_cast<size_t>(rlen);
-    if (need > size) {
+    if (buf && need > size) {
       // The data runs past the FLOB: the rest follows in the file, unless
       // the file has already ended.
       bool more = have == size;
-      void* p = std::realloc(raw, need);
-      if (!p)
-        fatal_errno("malloc");
-      raw = static_cast<uint8_t*>(p);
+      void* p = std::realloc(buf, need);
+      if (!p) {
+        std::free(buf);
+        return src_fail_errno(s, "malloc");
+      }
+      raw = buf = static_cast<uint8_t*>(p);
       size = need;
-      if (more)
-        have += static_cast<size_t>(read_full(fd, raw + have, static_cast<int>(need - have)));
+      if (more) {
+        int n = read_full(s, buf + have, static_cast<int>(need - have));
+        if (n < 0) {
+          std::free(buf);
+          return false;
+        }
+        have += static_cast<size_t>(n);
+      }
     }
     got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), have - static_cast<size_t>(pos)));
     l->cnt++;
     if (got < rlen) {
       vlog("block data truncated, read %d of %d\n", got, rlen);
-      std::memset(raw + pos + got, 0, static_cast<size_t>(rlen - got));
+      if (buf) {
+        std::memset(buf + pos + got, 0, static_cast<size_t>(rlen - got));
+      } else {
+        cut = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rlen) + 1, 1));
+        if (!cut)
+          return src_fail_errno(s, "malloc");
+        std::memcpy(cut, raw + pos, static_cast<size_t>(got));
+      }
       pos += got;
-      list_room(l, l->cnt + 1);
+      if (!list_room(s, l, l->cnt + 1)) {
+        std::free(buf);
+        std::free(cut);
+        return false;
+      }
       l->a[l->cnt] = {{0, 0, FSH_BLK_ILL, 0, 0}, nullptr};
       break;
     }
     pos += rlen;
   }
 
+  if (!buf) {
+    // Memory: the data in place; the file stays for as long as the list.
+    size_t at = 0;
+    for (size_t i = first; i < l->cnt; i++) {
+      at += FSH_BLOCK_HEADER_SIZE;
+      l->a[i].data = const_cast<uint8_t*>(raw + at);
+      at += static_cast<size_t>(even(l->a[i].hdr.len));
+    }
+    if (cut) {
+      l->a[l->cnt - 1].data = cut;
+      l->a[l->cnt - 1].hdr.owner = 1;
+    }
+    s->pos = off + pos;
+    return true;
+  }
   if (l->cnt == first) {
-    std::free(raw);
-    return;
+    std::free(buf);
+    return true;
   }
   // Data back to back, without the headers between them.
   size_t src = 0, dst = 0;
   for (size_t i = first; i < l->cnt; i++) {
     size_t n = static_cast<size_t>(even(l->a[i].hdr.len));
     src += FSH_BLOCK_HEADER_SIZE;
-    std::memmove(raw + dst, raw + src, n);
+    std::memmove(buf + dst, buf + src, n);
     src += n;
     dst += n;
   }
-  if (void* p = std::realloc(raw, std::max<size_t>(dst, 1)))
-    raw = static_cast<uint8_t*>(p);
+  if (void* p = std::realloc(buf, std::max<size_t>(dst, 1)))
+    buf = static_cast<uint8_t*>(p);
   dst = 0;
   for (size_t i = first; i < l->cnt; i++) {
-    l->a[i].data = raw + dst;
+    l->a[i].data = buf + dst;
     dst += static_cast<size_t>(even(l->a[i].hdr.len));
   }
   l->a[first].hdr.owner = 1;
+  return true;
 }
 
 fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk)
 {
+  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
   size_t cnt = static_cast<size_t>(fsh_block_count(blk));
   block_list l{blk, cnt, blk ? cnt + 1 : 0};
-  flob_read(fd, &l);
+  flob_read(&s, &l);
   return list_done(&l);
 }
 
-fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr)
+// The FLOB loop. False, with the list released, after a failure.
+static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, block_list* l)
 {
-  block_list l{nullptr, 0, 0};
   fsh_flob_header_t flobhdr;
   // The first FLOB is read whatever count the header gives; the count is
   // compared only after each FLOB.
   for (int flob_cnt = 0;;) {
-    if (fsh_read_flob_header(fd, &flobhdr) == -1)
+    int r = read_flob_header(s, &flobhdr);
+    if (r == -2)
       break;
+    if (r == -1)
+      return true;
     vlog("flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
-    flob_read(fd, &l);
+    if (!flob_read(s, l))
+      break;
     flob_cnt++;
     vlog("looking for next flob %d\n", flob_cnt);
     if (flob_cnt >= fhdr->flobs)
+      return true;
+    int64_t next = static_cast<int64_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE;
+    if (s->mem)
+      s->pos = next;
+    else if (lseek(s->fd, static_cast<off_t>(next), SEEK_SET) == -1 && !src_fail_errno(s, "fseek"))
       break;
-    if (lseek(fd, static_cast<off_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE, SEEK_SET) == -1)
-      fatal_errno("fseek");
   }
+  list_drop(l);
+  return false;
+}
+
+fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr)
+{
+  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
+  block_list l{nullptr, 0, 0};
+  read_flobs(&s, fhdr, &l);
   return list_done(&l);
+}
+
+int fsh_read_archive_mem(const uint8_t* p, size_t size, fsh_block_t** blk, char* err, size_t errlen)
+{
+  fsh_src s{-1, p, static_cast<int64_t>(size), 0, err, errlen, false};
+  fsh_file_header_t fhdr;
+  *blk = nullptr;
+  int r = read_file_header(&s, &fhdr);
+  if (r == -1)
+    src_fail(&s, "# no RL90 header\n");
+  if (r != 0)
+    return -1;
+  block_list l{nullptr, 0, 0};
+  if (!read_flobs(&s, &fhdr, &l))
+    return -1;
+  *blk = list_done(&l);
+  return 0;
 }
 
 void fsh_free_block_data(fsh_block_t* blk)
@@ -434,10 +592,15 @@ static bool track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
   return true;
 }
 
+// Allocation failures of the decoders: they return these instead of a
+// count, with the array as far as it came released.
+constexpr int DECODE_NO_REALLOC = -1, DECODE_NO_MALLOC = -2;
+
 static int fsh_track_decode0(const fsh_block_t* blk, track_t** trk)
 {
   track_t* t = nullptr;
   int cnt = 0;
+  *trk = nullptr;
   vlog("decoding track metas\n");
   for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
     vlog("decoding 0x%02x\n", blk->hdr.type);
@@ -447,14 +610,22 @@ static int fsh_track_decode0(const fsh_block_t* blk, track_t** trk)
     fsh_track_meta_t m;
     if (!track_meta_load(blk, &m))
       continue;
-    t = grow_array(t, cnt + 1u);
-    track_t* n = &t[cnt++];
+    track_t* g = grow_array(t, cnt + 1u);
+    if (!g) {
+      fsh_free_tracks(t, cnt);
+      return DECODE_NO_REALLOC;
+    }
+    t = g;
+    track_t* n = &t[cnt];
     n->bhdr = &blk->hdr;
     n->mta = m;
     n->first_id = n->last_id = 0;
     n->tseg = static_cast<track_segment_t*>(std::calloc(m.guid_cnt + 1u, sizeof(track_segment_t)));
-    if (!n->tseg)
-      fatal_errno("malloc");
+    if (!n->tseg) {
+      fsh_free_tracks(t, cnt);
+      return DECODE_NO_MALLOC;
+    }
+    cnt++;
   }
   *trk = t;
   return cnt;
@@ -480,19 +651,27 @@ static int tseg_points(const fsh_block_t* b)
 // Segments are found by the GUID of their block. The blocks are indexed by
 // GUID once, keeping list order among equal GUIDs, so that the last block
 // of a GUID (which replaces any earlier one) is found in log time.
-static void fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
+static bool fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
 {
   struct entry {
     uint64_t guid;
     track_segment_t seg;
   };
-  std::vector<entry> idx;
+  size_t n = 0;
+  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++)
+    n += b->hdr.type == FSH_BLK_TSEG;
+  entry* idx_a = static_cast<entry*>(std::malloc((n + 1) * sizeof(entry)));
+  if (!idx_a)
+    return false;
+  std::span<entry> idx(idx_a, 0);
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
     if (b->hdr.type != FSH_BLK_TSEG)
       continue;
     int pt_cnt = tseg_points(b);
-    if (pt_cnt >= 0)
-      idx.push_back({b->hdr.guid, {&b->hdr, pt_cnt}});
+    if (pt_cnt >= 0) {
+      idx_a[idx.size()] = {b->hdr.guid, {&b->hdr, pt_cnt}};
+      idx = std::span<entry>(idx_a, idx.size() + 1);
+    }
   }
   std::stable_sort(idx.begin(), idx.end(), [](const entry& x, const entry& y) { return x.guid < y.guid; });
 
@@ -506,12 +685,28 @@ static void fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
         trk[t].tseg[i] = (it - 1)->seg;
     }
   }
+  std::free(idx_a);
+  return true;
+}
+
+int fsh_track_decode_nx(const fsh_block_t* blk, track_t** trk)
+{
+  int cnt = fsh_track_decode0(blk, trk);
+  if (cnt >= 0 && !fsh_tseg_decode(blk, *trk, cnt)) {
+    fsh_free_tracks(*trk, cnt);
+    *trk = nullptr;
+    return DECODE_NO_MALLOC;
+  }
+  return cnt;
 }
 
 int fsh_track_decode(const fsh_block_t* blk, track_t** trk)
 {
-  int cnt = fsh_track_decode0(blk, trk);
-  fsh_tseg_decode(blk, *trk, cnt);
+  int cnt = fsh_track_decode_nx(blk, trk);
+  if (cnt == DECODE_NO_REALLOC)
+    fatal_errno("realloc");
+  if (cnt == DECODE_NO_MALLOC)
+    fatal_errno("malloc");
   return cnt;
 }
 
@@ -608,7 +803,7 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
   return true;
 }
 
-int fsh_route_decode(const fsh_block_t* blk, route21_t** rte)
+int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte)
 {
   route21_t* r = nullptr;
   int cnt = 0;
@@ -621,9 +816,23 @@ int fsh_route_decode(const fsh_block_t* blk, route21_t** rte)
     route21_t n;
     if (!route_load(blk, &n))
       continue;
-    r = grow_array(r, cnt + 1u);
+    route21_t* g = grow_array(r, cnt + 1u);
+    if (!g) {
+      std::free(r);
+      *rte = nullptr;
+      return DECODE_NO_REALLOC;
+    }
+    r = g;
     r[cnt++] = n;
   }
   *rte = r;
+  return cnt;
+}
+
+int fsh_route_decode(const fsh_block_t* blk, route21_t** rte)
+{
+  int cnt = fsh_route_decode_nx(blk, rte);
+  if (cnt < 0)
+    fatal_errno("realloc");
   return cnt;
 }

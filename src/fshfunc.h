@@ -272,6 +272,16 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
 int fsh_track_decode(const fsh_block_t* blk, track_t** trk);
 int fsh_route_decode(const fsh_block_t* blk, route21_t** rte);
+
+// For hosts that must not end (the GDAL driver): the whole archive read
+// from `size` bytes in memory, which must stay there while the list
+// lives; the blocks' data points into them. Returns 0, or -1 with the
+// reason in `err` (the message the program would print), never exiting.
+// The decoders alike return a negative count, and no array, when memory
+// runs out.
+int fsh_read_archive_mem(const uint8_t* p, size_t size, fsh_block_t** blk, char* err, size_t errlen);
+int fsh_track_decode_nx(const fsh_block_t* blk, track_t** trk);
+int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte);
 void fsh_free_tracks(track_t* trk, int cnt);
 
 #endif
