@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// GDAL vector drivers for RL90 ARCHIVE.FSH flash archives (RL90FSH) and
+// Garmin ADM track files (ADMTrack). They are thin adapters: the files are
+// read and decoded by the project's own readers (fshfunc, admfunc), with
+// the same conversions as brinecast and keelread, and turned into features
+// here. Nothing here ends the process: every failure is a CPLError.
+#ifndef OGR_BRINE_H
+#define OGR_BRINE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gdal_priv.h"
+#include "ogrsf_frmts.h"
+
+void GDALRegister_RL90FSH();
+void GDALRegister_ADMTrack();
+
+namespace brine_gdal {
+
+// The file at `path` in memory, through GDAL's virtual file layer (so
+// /vsizip/, /vsigzip/ and the others work), at most `limit` bytes of it.
+// False, with a CPLError, when it cannot be read.
+bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
+
+// A stored text as UTF-8: it ends at a zero byte; a valid UTF-8 sequence
+// is kept, any other byte above 0x7f is read as the Latin-1 character of
+// its value, and a control byte that XML forbids becomes U+FFFD (the rule
+// of the programs' XML documents, without their 64-byte limit).
+std::string utf8_text(const char* s, size_t n);
+
+// Seconds since 1970-01-01T00:00:00Z into a DateTime field (UTC).
+void set_utc_field(OGRFeature* f, int field, int64_t t);
+
+// WGS84 with longitude, latitude axis order, shared by every layer.
+OGRSpatialReference* wgs84_srs();
+
+// Grows an envelope by a point.
+inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)
+{
+  if (!*any) {
+    e->MinX = e->MaxX = lon;
+    e->MinY = e->MaxY = lat;
+    *any = true;
+    return;
+  }
+  e->Merge(lon, lat);
+}
+
+}  // namespace brine_gdal
+
+// What every layer of the two drivers shares: its definition, the feature
+// count and extent known at open, and reading through GetNextRawFeature(),
+// so that GDAL's generic spatial and attribute filters apply.
+class OGRBrineLayer : public OGRLayer
+{
+  protected:
+    OGRFeatureDefn* m_poFeatureDefn;
+    GIntBig m_nFeatures = 0;
+    OGREnvelope m_sExtent;
+    bool m_bHaveExtent = false;
+    GIntBig m_iNext = 0;
+
+    OGRBrineLayer(const char* name, OGRwkbGeometryType type);
+    void AddField(const char* name, OGRFieldType type);
+
+  public:
+    ~OGRBrineLayer() override;
+    OGRFeatureDefn* GetLayerDefn() override { return m_poFeatureDefn; }
+    int TestCapability(const char* cap) override;
+    GIntBig GetFeatureCount(int bForce) override;
+    OGRErr GetExtent(OGREnvelope* psExtent, int bForce) override;
+    OGRErr GetExtent(int iGeomField, OGREnvelope* psExtent, int bForce) override
+    {
+        return iGeomField == 0 ? GetExtent(psExtent, bForce) : OGRLayer::GetExtent(iGeomField, psExtent, bForce);
+    }
+};
+
+#endif

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// What the two drivers share: file intake through VSI, text and time
+// fields, the spatial reference, the base layer, and the plugin's entry.
+#include "ogr_brine.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "cpl_vsi.h"
+#include "textout.h"
+
+// The readers log through vlog, which the programs supply; here it goes to
+// GDAL's debug messages when CPL_DEBUG is on.
+int vlog(const char* fmt, ...)
+{
+    if (!fmt || !CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO")))
+        return 0;
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n')
+        line[len - 1] = '\0';
+    CPLDebug("RL90FSH", "%s", line);
+    return n;
+}
+
+namespace brine_gdal {
+
+bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out)
+{
+    VSILFILE* fp = VSIFOpenL(path, "rb");
+    if (!fp) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", path);
+        return false;
+    }
+    // Read in pieces: a compressed stream does not say its size.
+    size_t have = 0;
+    uint8_t* buf = nullptr;
+    size_t cap = 0;
+    for (;;) {
+        if (have == cap) {
+            if (cap >= limit)
+                break;
+            size_t ncap = std::min(limit, cap ? cap * 2 : size_t{1} << 20);
+            void* p = VSIRealloc(buf, ncap);
+            if (!p) {
+                CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory (%zu bytes)", path, ncap);
+                VSIFree(buf);
+                VSIFCloseL(fp);
+                return false;
+            }
+            buf = static_cast<uint8_t*>(p);
+            cap = ncap;
+        }
+        size_t n = VSIFReadL(buf + have, 1, cap - have, fp);
+        have += n;
+        if (n == 0)
+            break;
+    }
+    VSIFCloseL(fp);
+    try {
+        out->assign(buf, buf + have);
+    } catch (const std::bad_alloc&) {
+        VSIFree(buf);
+        CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory", path);
+        return false;
+    }
+    VSIFree(buf);
+    return true;
+}
+
+std::string utf8_text(const char* src, size_t n)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+    std::string t;
+    for (size_t i = 0; i < n && s[i];) {
+        unsigned c = s[i];
+        if (c >= 0x80) {
+            int len = xml_utf8_len(s + i, n - i);
+            if (len) {
+                t.append(src + i, static_cast<size_t>(len));
+                i += static_cast<size_t>(len);
+                continue;
+            }
+            t += static_cast<char>(0xc0 | c >> 6);
+            t += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            t += "\xef\xbf\xbd";
+        } else {
+            t += static_cast<char>(c);
+        }
+        i++;
+    }
+    return t;
+}
+
+void set_utc_field(OGRFeature* f, int field, int64_t t)
+{
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm;
+    if (!gmtime_r(&tt, &tm))
+        return;  // stays null
+    f->SetField(field, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                static_cast<float>(tm.tm_sec), 100);
+}
+
+OGRSpatialReference* wgs84_srs()
+{
+    static OGRSpatialReference* srs = [] {
+        auto* s = new OGRSpatialReference();
+        s->SetWellKnownGeogCS("WGS84");
+        s->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        return s;
+    }();
+    return srs;
+}
+
+}  // namespace brine_gdal
+
+OGRBrineLayer::OGRBrineLayer(const char* name, OGRwkbGeometryType type)
+    : m_poFeatureDefn(new OGRFeatureDefn(name))
+{
+    SetDescription(name);
+    m_poFeatureDefn->Reference();
+    m_poFeatureDefn->SetGeomType(type);
+    if (m_poFeatureDefn->GetGeomFieldCount() > 0)
+        m_poFeatureDefn->GetGeomFieldDefn(0)->SetSpatialRef(brine_gdal::wgs84_srs());
+}
+
+OGRBrineLayer::~OGRBrineLayer() { m_poFeatureDefn->Release(); }
+
+void OGRBrineLayer::AddField(const char* name, OGRFieldType type)
+{
+    OGRFieldDefn f(name, type);
+    m_poFeatureDefn->AddFieldDefn(&f);
+}
+
+int OGRBrineLayer::TestCapability(const char* cap)
+{
+    if (EQUAL(cap, OLCFastFeatureCount))
+        return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
+    if (EQUAL(cap, OLCFastGetExtent))
+        return TRUE;
+    return EQUAL(cap, OLCRandomRead) || EQUAL(cap, OLCStringsAsUTF8);
+}
+
+GIntBig OGRBrineLayer::GetFeatureCount(int bForce)
+{
+    if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr)
+        return m_nFeatures;
+    return OGRLayer::GetFeatureCount(bForce);
+}
+
+OGRErr OGRBrineLayer::GetExtent(OGREnvelope* psExtent, int /*bForce*/)
+{
+    if (!m_bHaveExtent)
+        return OGRERR_FAILURE;
+    *psExtent = m_sExtent;
+    return OGRERR_NONE;
+}
+
+extern "C" void CPL_DLL GDALRegisterMe();
+void GDALRegisterMe()
+{
+    GDALRegister_RL90FSH();
+    GDALRegister_ADMTrack();
+}

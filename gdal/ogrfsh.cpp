@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: MIT
+// RL90FSH: an ARCHIVE.FSH flash archive as five layers (waypoints, routes,
+// route_points, tracks, track_points), read and decoded by the project's
+// reader, positions converted as brinecast converts them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "brinecast_writers.h"
+#include "fshfunc.h"
+#include "ogr_brine.h"
+
+using brine_gdal::envelope_add;
+using brine_gdal::utf8_text;
+
+namespace {
+
+// The FSH format's largest file: 32767 FLOBs, and a block running past the
+// last one.
+constexpr size_t FSH_MAX_FILE = FSH_FILE_HEADER_SIZE + size_t{32768} * FSH_FLOB_SIZE + FSH_FLOB_SIZE;
+
+// The decoded archive that the layers of one dataset share.
+struct fsh_archive {
+    std::vector<uint8_t> file;  // the blocks' data points into it
+    fsh_block_t* blk = nullptr;
+    track_t* trk = nullptr;
+    int trk_cnt = 0;
+    route21_t* rte = nullptr;
+    int rte_cnt = 0;
+    std::vector<const fsh_block_t*> wpts;  // the waypoint blocks whose record loads
+    ellipsoid_t el{6378137.0, 6356752.3142, 0};
+
+    ~fsh_archive()
+    {
+        std::free(rte);
+        fsh_free_tracks(trk, trk_cnt);
+        fsh_free_block_data(blk);
+        std::free(blk);
+    }
+};
+
+// The raw extremes of a set of positions, converted once: latitude grows
+// with the northing and longitude with the easting.
+struct raw_box {
+    bool any = false;
+    int32_t n0 = 0, n1 = 0, e0 = 0, e1 = 0;
+    void add(int32_t n, int32_t e)
+    {
+        if (!any) {
+            n0 = n1 = n;
+            e0 = e1 = e;
+            any = true;
+            return;
+        }
+        n0 = std::min(n0, n);
+        n1 = std::max(n1, n);
+        e0 = std::min(e0, e);
+        e1 = std::max(e1, e);
+    }
+    bool envelope(const ellipsoid_t* el, OGREnvelope* env) const
+    {
+        if (!any)
+            return false;
+        coord lo = fsh_position(el, n0, e0), hi = fsh_position(el, n1, e1);
+        env->MinX = lo.lon;
+        env->MaxX = hi.lon;
+        env->MinY = lo.lat;
+        env->MaxY = hi.lat;
+        return true;
+    }
+};
+
+class OGRFshLayer : public OGRBrineLayer
+{
+  protected:
+    std::shared_ptr<fsh_archive> m_a;
+    OGRFshLayer(std::shared_ptr<fsh_archive> a, const char* name, OGRwkbGeometryType type)
+        : OGRBrineLayer(name, type), m_a(std::move(a))
+    {
+    }
+    void AddWptFields()
+    {
+        AddField("name", OFTString);
+        AddField("comment", OFTString);
+        AddField("time", OFTDateTime);
+        AddField("depth_m", OFTReal);
+        AddField("water_temp_c", OFTReal);
+        AddField("symbol", OFTInteger);
+        AddField("guid", OFTString);
+    }
+    // Fills the waypoint fields from field index `at` on.
+    void SetWptFields(OGRFeature* f, int at, const fsh_wpt_data_t* w, uint64_t guid)
+    {
+        f->SetField(at, utf8_text(w->txt_data, w->name_len).c_str());
+        f->SetField(at + 1, utf8_text(fsh_wpt_cmt(w), w->cmt_len).c_str());
+        // Day 0 at 00:00:00 is what the unit stores for "no time".
+        if (w->ts.date != 0 || w->ts.timeofday != 0)
+            brine_gdal::set_utc_field(f, at + 2, static_cast<int64_t>(w->ts.date) * 86400 + w->ts.timeofday);
+        if (w->depth != -1)
+            f->SetField(at + 3, w->depth / 100.0);
+        if (w->tempr != 0xffff)
+            f->SetField(at + 4, fsh_celsius(w->tempr));
+        f->SetField(at + 5, w->sym);
+        f->SetField(at + 6, guid_to_string(guid));
+    }
+    OGRPoint* Point(int32_t north, int32_t east)
+    {
+        coord c = fsh_position(&m_a->el, north, east);
+        auto* p = new OGRPoint(c.lon, c.lat);
+        p->assignSpatialReference(brine_gdal::wgs84_srs());
+        return p;
+    }
+    virtual OGRFeature* Build(GIntBig fid) = 0;
+
+  public:
+    void ResetReading() override { m_iNext = 0; }
+    OGRFeature* GetFeature(GIntBig fid) override { return fid >= 0 && fid < m_nFeatures ? Build(fid) : nullptr; }
+};
+
+// ---------------------------------------------------------------------
+class OGRFshWaypointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshWaypointLayer>
+{
+    DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshWaypointLayer)
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        uint64_t guid;
+        fsh_wpt_data_t w;
+        fsh_next_wpt(m_a->wpts[static_cast<size_t>(fid)], &guid, &w);
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        SetWptFields(f, 0, &w, guid);
+        f->SetGeometryDirectly(Point(w.north, w.east));
+        f->SetFID(fid);
+        return f;
+    }
+
+  public:
+    explicit OGRFshWaypointLayer(std::shared_ptr<fsh_archive> a) : OGRFshLayer(std::move(a), "waypoints", wkbPoint)
+    {
+        AddWptFields();
+        raw_box box;
+        for (const fsh_block_t* b : m_a->wpts) {
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            fsh_next_wpt(b, &guid, &w);
+            box.add(w.north, w.east);
+        }
+        m_nFeatures = static_cast<GIntBig>(m_a->wpts.size());
+        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+    }
+    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+};
+
+// ---------------------------------------------------------------------
+class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshRouteLayer>
+{
+    DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRouteLayer)
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        const route21_t* r = &m_a->rte[fid];
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        f->SetField(0, utf8_text(fsh_route_name(r), r->hdr.name_len).c_str());
+        f->SetField(1, utf8_text(fsh_route_cmt(r), r->hdr.cmt_len).c_str());
+        f->SetField(2, guid_to_string(r->bhdr->guid));
+        auto* line = new OGRLineString();
+        uint64_t guid;
+        fsh_wpt_data_t w;
+        for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
+            coord c = fsh_position(&m_a->el, w.north, w.east);
+            line->addPoint(c.lon, c.lat);
+        }
+        f->SetField(3, line->getNumPoints());
+        f->SetField(4, r->hdr.guid_cnt);
+        line->assignSpatialReference(brine_gdal::wgs84_srs());
+        f->SetGeometryDirectly(line);
+        f->SetFID(fid);
+        return f;
+    }
+
+  public:
+    explicit OGRFshRouteLayer(std::shared_ptr<fsh_archive> a) : OGRFshLayer(std::move(a), "routes", wkbLineString)
+    {
+        AddField("name", OFTString);
+        AddField("comment", OFTString);
+        AddField("guid", OFTString);
+        AddField("point_count", OFTInteger);
+        AddField("guid_count", OFTInteger);
+        raw_box box;
+        for (int i = 0; i < m_a->rte_cnt; i++) {
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            for (fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[i]); fsh_route_wpt_next(&it, &guid, &w);)
+                box.add(w.north, w.east);
+        }
+        m_nFeatures = m_a->rte_cnt;
+        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+    }
+    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+};
+
+// ---------------------------------------------------------------------
+class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshRoutePointLayer>
+{
+    DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRoutePointLayer)
+    std::vector<GIntBig> m_start;  // fid of each route's first point; one more at the end
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        size_t r = static_cast<size_t>(std::upper_bound(m_start.begin(), m_start.end(), fid) - m_start.begin()) - 1;
+        const route21_t* rt = &m_a->rte[r];
+        uint64_t guid = 0;
+        fsh_wpt_data_t w{};
+        fsh_rwpt_iter it = fsh_route_wpts(rt);
+        for (GIntBig k = m_start[r]; k <= fid; k++)
+            fsh_route_wpt_next(&it, &guid, &w);
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        f->SetField(0, static_cast<GIntBig>(r));
+        f->SetField(1, utf8_text(fsh_route_name(rt), rt->hdr.name_len).c_str());
+        f->SetField(2, static_cast<int>(fid - m_start[r]));
+        SetWptFields(f, 3, &w, guid);
+        f->SetGeometryDirectly(Point(w.north, w.east));
+        f->SetFID(fid);
+        return f;
+    }
+
+  public:
+    explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_archive> a)
+        : OGRFshLayer(std::move(a), "route_points", wkbPoint)
+    {
+        AddField("route_fid", OFTInteger64);
+        AddField("route_name", OFTString);
+        AddField("seq", OFTInteger);
+        AddWptFields();
+        raw_box box;
+        GIntBig n = 0;
+        for (int i = 0; i < m_a->rte_cnt; i++) {
+            m_start.push_back(n);
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            for (fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[i]); fsh_route_wpt_next(&it, &guid, &w); n++)
+                box.add(w.north, w.east);
+        }
+        m_start.push_back(n);
+        m_nFeatures = n;
+        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+    }
+    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+};
+
+// ---------------------------------------------------------------------
+// The written points of every track: counted once at open per segment.
+struct seg_ref {
+    int trk, seg;
+    GIntBig start;  // fid of the segment's first written point
+};
+
+class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>
+{
+    DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackLayer)
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        const track_t* t = &m_a->trk[fid];
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        f->SetField(0, utf8_text(t->mta.name, sizeof t->mta.name).c_str());
+        f->SetField(1, guid_to_string(t->bhdr->guid));
+        f->SetField(2, t->mta.length);
+        auto* ml = new OGRMultiLineString();
+        int points = 0;
+        for (int k = 0; k < t->mta.guid_cnt; k++) {
+            auto* line = new OGRLineString();
+            for (int i = 0; i < t->tseg[k].pt_cnt; i++) {
+                fsh_track_point_t p = fsh_track_point(&t->tseg[k], i);
+                if (!fsh_point_written(&p))
+                    continue;
+                coord c = fsh_position(&m_a->el, p.north, p.east);
+                line->addPoint(c.lon, c.lat);
+            }
+            points += line->getNumPoints();
+            if (line->getNumPoints() > 0)
+                ml->addGeometryDirectly(line);
+            else
+                delete line;
+        }
+        f->SetField(3, points);
+        f->SetField(4, t->mta.guid_cnt);
+        ml->assignSpatialReference(brine_gdal::wgs84_srs());
+        f->SetGeometryDirectly(ml);
+        f->SetFID(fid);
+        return f;
+    }
+
+  public:
+    OGRFshTrackLayer(std::shared_ptr<fsh_archive> a, const raw_box& box)
+        : OGRFshLayer(std::move(a), "tracks", wkbMultiLineString)
+    {
+        AddField("name", OFTString);
+        AddField("guid", OFTString);
+        AddField("length_m", OFTInteger);
+        AddField("point_count", OFTInteger);
+        AddField("segment_count", OFTInteger);
+        m_nFeatures = m_a->trk_cnt;
+        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+    }
+    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+};
+
+class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackPointLayer>
+{
+    DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackPointLayer)
+    std::vector<seg_ref> m_segs;  // segments with written points, in order
+    // The cursor of sequential reading: segment, next stored point.
+    size_t m_seg = 0;
+    int m_pt = 0;
+
+    OGRFeature* Make(GIntBig fid, const seg_ref& s, int i, const fsh_track_point_t& p)
+    {
+        const track_t* t = &m_a->trk[s.trk];
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        f->SetField(0, static_cast<GIntBig>(s.trk));
+        f->SetField(1, utf8_text(t->mta.name, sizeof t->mta.name).c_str());
+        f->SetField(2, s.seg);
+        f->SetField(3, i);
+        if (p.depth != -1)
+            f->SetField(4, p.depth / 100.0);
+        if (p.tempr != 0xffff)
+            f->SetField(5, fsh_celsius(p.tempr));
+        f->SetGeometryDirectly(Point(p.north, p.east));
+        f->SetFID(fid);
+        return f;
+    }
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        size_t k = static_cast<size_t>(
+                       std::upper_bound(m_segs.begin(), m_segs.end(), fid,
+                                        [](GIntBig v, const seg_ref& s) { return v < s.start; }) -
+                       m_segs.begin()) -
+                   1;
+        const seg_ref& s = m_segs[k];
+        const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
+        GIntBig n = s.start;
+        for (int i = 0; i < seg->pt_cnt; i++) {
+            fsh_track_point_t p = fsh_track_point(seg, i);
+            if (fsh_point_written(&p) && n++ == fid)
+                return Make(fid, s, i, p);
+        }
+        return nullptr;
+    }
+
+  public:
+    OGRFshTrackPointLayer(std::shared_ptr<fsh_archive> a, raw_box* box)
+        : OGRFshLayer(std::move(a), "track_points", wkbPoint)
+    {
+        AddField("track_fid", OFTInteger64);
+        AddField("track_name", OFTString);
+        AddField("segment", OFTInteger);
+        AddField("seq", OFTInteger);
+        AddField("depth_m", OFTReal);
+        AddField("water_temp_c", OFTReal);
+        GIntBig n = 0;
+        for (int t = 0; t < m_a->trk_cnt; t++)
+            for (int k = 0; k < m_a->trk[t].mta.guid_cnt; k++) {
+                const track_segment_t* seg = &m_a->trk[t].tseg[k];
+                GIntBig start = n;
+                for (int i = 0; i < seg->pt_cnt; i++) {
+                    fsh_track_point_t p = fsh_track_point(seg, i);
+                    if (fsh_point_written(&p)) {
+                        box->add(p.north, p.east);
+                        n++;
+                    }
+                }
+                if (n > start)
+                    m_segs.push_back({t, k, start});
+            }
+        m_nFeatures = n;
+        m_bHaveExtent = box->envelope(&m_a->el, &m_sExtent);
+    }
+    void ResetReading() override
+    {
+        m_iNext = 0;
+        m_seg = 0;
+        m_pt = 0;
+    }
+    OGRFeature* GetNextRawFeature()
+    {
+        for (; m_seg < m_segs.size(); m_seg++, m_pt = 0) {
+            const seg_ref& s = m_segs[m_seg];
+            const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
+            while (m_pt < seg->pt_cnt) {
+                int i = m_pt++;
+                fsh_track_point_t p = fsh_track_point(seg, i);
+                if (fsh_point_written(&p))
+                    return Make(m_iNext++, s, i, p);
+            }
+        }
+        return nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------
+class OGRFshDataSource final : public GDALDataset
+{
+    std::vector<std::unique_ptr<OGRLayer>> m_layers;
+
+  public:
+    bool Open(const char* path)
+    {
+        auto a = std::make_shared<fsh_archive>();
+        if (!brine_gdal::read_file(path, FSH_MAX_FILE, &a->file))
+            return false;
+        char err[256];
+        if (fsh_read_archive_mem(a->file.data(), a->file.size(), &a->blk, err, sizeof err) != 0) {
+            CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", path, err);
+            return false;
+        }
+        init_ellipsoid(&a->el);
+        a->rte_cnt = fsh_route_decode_nx(a->blk, &a->rte);
+        a->trk_cnt = fsh_track_decode_nx(a->blk, &a->trk);
+        if (a->rte_cnt < 0 || a->trk_cnt < 0) {
+            a->rte_cnt = std::max(a->rte_cnt, 0);
+            a->trk_cnt = std::max(a->trk_cnt, 0);
+            CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory while decoding", path);
+            return false;
+        }
+        uint64_t guid;
+        fsh_wpt_data_t w;
+        for (const fsh_block_t* b = a->blk; (b = fsh_next_wpt(b, &guid, &w)); b++)
+            a->wpts.push_back(b);
+        raw_box track_box;
+        m_layers.emplace_back(new OGRFshWaypointLayer(a));
+        m_layers.emplace_back(new OGRFshRouteLayer(a));
+        m_layers.emplace_back(new OGRFshRoutePointLayer(a));
+        auto* points = new OGRFshTrackPointLayer(a, &track_box);
+        m_layers.emplace_back(new OGRFshTrackLayer(a, track_box));
+        m_layers.emplace_back(points);
+        return true;
+    }
+    int GetLayerCount() override { return static_cast<int>(m_layers.size()); }
+    OGRLayer* GetLayer(int i) override
+    {
+        return i >= 0 && i < GetLayerCount() ? m_layers[static_cast<size_t>(i)].get() : nullptr;
+    }
+    int TestCapability(const char*) override { return FALSE; }
+};
+
+int FshIdentify(GDALOpenInfo* poOpenInfo)
+{
+    return poOpenInfo->nHeaderBytes >= FSH_FILE_HEADER_SIZE &&
+           std::memcmp(poOpenInfo->pabyHeader, "RL90 FLASH FILE", 15) == 0;
+}
+
+GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
+{
+    if (!FshIdentify(poOpenInfo))
+        return nullptr;
+    if (poOpenInfo->eAccess == GA_Update) {
+        CPLError(CE_Failure, CPLE_NotSupported, "The RL90FSH driver is read-only");
+        return nullptr;
+    }
+    try {
+        auto ds = std::make_unique<OGRFshDataSource>();
+        if (!ds->Open(poOpenInfo->pszFilename))
+            return nullptr;
+        ds->SetDescription(poOpenInfo->pszFilename);
+        return ds.release();
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory", poOpenInfo->pszFilename);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void GDALRegister_RL90FSH()
+{
+    if (GDALGetDriverByName("RL90FSH") != nullptr)
+        return;
+    auto* d = new GDALDriver();
+    d->SetDescription("RL90FSH");
+    d->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
+    d->SetMetadataItem(GDAL_DMD_LONGNAME, "RL90 ARCHIVE.FSH flash archive (brinecast " BRINE_VERSION ")");
+    d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "fsh FSH");
+    d->SetMetadataItem(GDAL_DMD_HELPTOPIC, "docs/GDAL.md");
+    d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    d->SetMetadataItem("DMD_BRINE_VERSION", BRINE_VERSION);
+    d->pfnIdentify = FshIdentify;
+    d->pfnOpen = FshOpen;
+    GetGDALDriverManager()->RegisterDriver(d);
+}
