@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The GDAL drivers on hostile input: each input is put into GDAL's memory
+// file system and opened with the RL90FSH and ADMTrack drivers only; every
+// layer is iterated, every field of every feature read as text, every
+// geometry exported, and the count, extent and a GetFeature asked. The
+// drivers must never end or corrupt the host: a sanitizer report, a crash
+// or a hang is a failure; a file that does not open is fine.
+//
+// Built with -fsanitize=fuzzer it is a libFuzzer target (tests/fuzz/
+// gdal_run.sh). Built without, it replays and mutates inputs:
+//   gdal_fuzz_replay [-m MUTATIONS] FILE...   (FILE: an input, or a .hex
+//                                              corpus of "name hexbytes")
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpl_conv.h"
+#include "cpl_vsi.h"
+#include "gdal.h"
+#include "ogr_api.h"
+
+extern "C" void GDALRegisterMe();
+
+static void exercise(const uint8_t* data, size_t size)
+{
+    static bool registered = [] {
+        GDALRegisterMe();
+        CPLSetErrorHandler(CPLQuietErrorHandler);
+        return true;
+    }();
+    (void)registered;
+    const char* path = "/vsimem/input";
+    VSIFCloseL(VSIFileFromMemBuffer(path, const_cast<GByte*>(data), static_cast<vsi_l_offset>(size), FALSE));
+    const char* const drivers[] = {"RL90FSH", "ADMTrack", nullptr};
+    GDALDatasetH ds = GDALOpenEx(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    if (ds) {
+        for (int i = 0; i < GDALDatasetGetLayerCount(ds); i++) {
+            OGRLayerH l = GDALDatasetGetLayer(ds, i);
+            OGREnvelope env;
+            OGR_L_GetExtent(l, &env, TRUE);
+            GIntBig n = OGR_L_GetFeatureCount(l, TRUE);
+            OGRFeatureH f;
+            while ((f = OGR_L_GetNextFeature(l)) != nullptr) {
+                for (int k = 0; k < OGR_F_GetFieldCount(f); k++)
+                    (void)OGR_F_GetFieldAsString(f, k);
+                if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
+                    std::vector<unsigned char> wkb(static_cast<size_t>(OGR_G_WkbSize(g)));
+                    OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
+                }
+                OGR_F_Destroy(f);
+            }
+            if (n > 0 && (f = OGR_L_GetFeature(l, n - 1)) != nullptr)
+                OGR_F_Destroy(f);
+        }
+        (void)GDALGetMetadata(ds, nullptr);
+        GDALClose(ds);
+    }
+    VSIUnlink(path);
+}
+
+#ifdef GDAL_FUZZ_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    exercise(data, size);
+    return 0;
+}
+#else
+// Mutations of an input: what a damaged card or a cut download does.
+static std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937_64& rng)
+{
+    static const uint32_t interesting[] = {0, 1, 0x7f, 0x80, 0xff, 0x7fff, 0x8000, 0xffff, 0x7fffffff,
+                                           0x80000000u, 0xffffffffu, 0x69045951, 65535, 65508, 65510, 28, 14, 45};
+    int n = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < n && !b.empty(); k++) {
+        size_t at = rng() % b.size();
+        switch (rng() % 4) {
+            case 0:
+                b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                break;
+            case 1: {
+                uint32_t v = interesting[rng() % std::size(interesting)];
+                for (int i = 0; i < 4 && at + static_cast<size_t>(i) < b.size(); i++)
+                    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+                break;
+            }
+            case 2:
+                b.resize(at);
+                break;
+            default:
+                for (size_t i = at; i < std::min(b.size(), at + 1 + rng() % 32); i++)
+                    b[i] = static_cast<uint8_t>(rng());
+        }
+    }
+    return b;
+}
+
+int main(int argc, char** argv)
+{
+    int mutations = 0, inputs = 0, runs = 0;
+    std::mt19937_64 rng(20261220);
+    std::vector<std::vector<uint8_t>> all;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "-m" && i + 1 < argc) {
+            mutations = std::atoi(argv[++i]);
+            continue;
+        }
+        std::ifstream f(a, std::ios::binary);
+        if (a.size() > 4 && a.compare(a.size() - 4, 4, ".hex") == 0) {
+            std::string name, hex;
+            while (f >> name) {
+                if (name[0] == '#') {
+                    std::getline(f, hex);
+                    continue;
+                }
+                f >> hex;
+                std::vector<uint8_t> b;
+                for (size_t k = 0; k + 1 < hex.size(); k += 2)
+                    b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+                all.push_back(b);
+            }
+        } else {
+            all.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+    }
+    for (const auto& b : all) {
+        inputs++;
+        exercise(b.data(), b.size());
+        runs++;
+        for (int m = 0; m < mutations; m++, runs++) {
+            std::vector<uint8_t> x = mutate(b, rng);
+            exercise(x.data(), x.size());
+        }
+    }
+    std::printf("%d inputs, %d runs through the GDAL drivers\n", inputs, runs);
+    return inputs ? 0 : 1;
+}
+#endif
