@@ -36,40 +36,29 @@ bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out)
         CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", path);
         return false;
     }
-    // Read in pieces: a compressed stream does not say its size.
-    size_t have = 0;
-    uint8_t* buf = nullptr;
-    size_t cap = 0;
-    for (;;) {
-        if (have == cap) {
-            if (cap >= limit)
+    // Read in pieces, starting from the size the file says it has: a
+    // compressed stream may not know it.
+    VSIStatBufL st;
+    size_t guess = VSIStatL(path, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    bool ok = true;
+    try {
+        out->clear();
+        size_t want = std::min(limit, guess ? guess + 1 : size_t{1} << 20);
+        for (;;) {
+            size_t have = out->size();
+            out->resize(want);
+            size_t n = VSIFReadL(out->data() + have, 1, want - have, fp);
+            out->resize(have + n);
+            if (have + n < want || want >= limit)
                 break;
-            size_t ncap = std::min(limit, cap ? cap * 2 : size_t{1} << 20);
-            void* p = VSIRealloc(buf, ncap);
-            if (!p) {
-                CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory (%zu bytes)", path, ncap);
-                VSIFree(buf);
-                VSIFCloseL(fp);
-                return false;
-            }
-            buf = static_cast<uint8_t*>(p);
-            cap = ncap;
+            want = std::min(limit, want * 2);
         }
-        size_t n = VSIFReadL(buf + have, 1, cap - have, fp);
-        have += n;
-        if (n == 0)
-            break;
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory", path);
+        ok = false;
     }
     VSIFCloseL(fp);
-    try {
-        out->assign(buf, buf + have);
-    } catch (const std::bad_alloc&) {
-        VSIFree(buf);
-        CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory", path);
-        return false;
-    }
-    VSIFree(buf);
-    return true;
+    return ok;
 }
 
 std::string utf8_text(const char* src, size_t n)

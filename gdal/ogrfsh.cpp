@@ -311,16 +311,16 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackPointLayer)
     std::vector<seg_ref> m_segs;  // segments with written points, in order
+    std::vector<std::string> m_names;  // of each track, made once
     // The cursor of sequential reading: segment, next stored point.
     size_t m_seg = 0;
     int m_pt = 0;
 
     OGRFeature* Make(GIntBig fid, const seg_ref& s, int i, const fsh_track_point_t& p)
     {
-        const track_t* t = &m_a->trk[s.trk];
         auto* f = new OGRFeature(m_poFeatureDefn);
         f->SetField(0, static_cast<GIntBig>(s.trk));
-        f->SetField(1, utf8_text(t->mta.name, sizeof t->mta.name).c_str());
+        f->SetField(1, m_names[static_cast<size_t>(s.trk)].c_str());
         f->SetField(2, s.seg);
         f->SetField(3, i);
         if (p.depth != -1)
@@ -361,6 +361,8 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
         GIntBig n = 0;
+        for (int t = 0; t < m_a->trk_cnt; t++)
+            m_names.push_back(utf8_text(m_a->trk[t].mta.name, sizeof m_a->trk[t].mta.name));
         for (int t = 0; t < m_a->trk_cnt; t++)
             for (int k = 0; k < m_a->trk[t].mta.guid_cnt; k++) {
                 const track_segment_t* seg = &m_a->trk[t].tseg[k];

@@ -32,6 +32,7 @@ static void exercise(const uint8_t* data, size_t size)
     static bool registered = [] {
         GDALRegisterMe();
         CPLSetErrorHandler(CPLQuietErrorHandler);
+        CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
         return true;
     }();
     (void)registered;

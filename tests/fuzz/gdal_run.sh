@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Fuzzes the GDAL drivers with libFuzzer (clang), built with
+# AddressSanitizer and UndefinedBehaviorSanitizer: open, every layer
+# iterated, every field read (gdal_fuzz.cpp). Seeds: the fixtures and the
+# saved corpora. At the end the corpus is merged down and kept in
+# tests/fuzz/corpus/gdal.hex, which the test suite replays.
+#   tests/fuzz/gdal_run.sh SECONDS [JOBS]
+set -eu
+seconds=${1:-60} jobs=${2:-4}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build-gdal-fuzz
+out=$build/gdal-fuzz
+CXX=clang++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_GDAL=ON -DBRINE_GDAL_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$build" -j"$(nproc)" --target gdal_fuzz fixgen > /dev/null
+rm -rf "$out"
+mkdir -p "$out/seeds" "$out/corpus" "$out/merged"
+# Seeds up to one FLOB: the many-FLOB seeds of the programs cost too much
+# per run here, and the cost across FLOBs is the reader's, fuzzed there.
+for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/seeds/*.txt; do
+  s="$out/seeds/$(basename "$d" .txt)"
+  "$build/fixgen" -s "$d" "$s" > /dev/null
+  [ "$(stat -c %s "$s")" -le 70000 ] || rm -f "$s"
+done
+for hex in "$root"/tests/fuzz/corpus/*.hex; do
+  while read -r name bytes; do
+    case "$name" in '#'*|'') continue ;; esac
+    echo "$bytes" | xxd -r -p > "$out/seeds/$(basename "$hex" .hex)-$name"
+  done < "$hex"
+done
+export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1
+cd "$out"
+"$build/tests/gdal_fuzz" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -max_len=70000 corpus seeds > /dev/null 2>&1 || true
+execs=0
+for log in fuzz-*.log; do
+  n=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)
+  execs=$((execs + ${n:-0}))
+done
+crashes=$(ls crash-* leak-* timeout-* oom-* 2> /dev/null | wc -l)
+echo "gdal drivers: $execs executions, $crashes crashes, hangs or out-of-memory"
+"$build/tests/gdal_fuzz" -merge=1 merged corpus seeds > /dev/null 2>&1 || true
+{
+  echo "# The GDAL drivers' fuzz corpus (libFuzzer, merged): name hexbytes"
+  for f in merged/*; do
+    [ "$(stat -c %s "$f")" -le 4096 ] || continue
+    echo "$(basename "$f") $(xxd -p "$f" | tr -d '\n')"
+  done
+} > "$root/tests/fuzz/corpus/gdal.hex"
+[ "$crashes" = 0 ]
