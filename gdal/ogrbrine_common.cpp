@@ -10,10 +10,12 @@
 #include "textout.h"
 
 // The readers log through vlog, which the programs supply; here it goes to
-// GDAL's debug messages when CPL_DEBUG is on.
+// GDAL's debug messages when CPL_DEBUG is on when the plugin first logs.
 int vlog(const char* fmt, ...)
 {
-    if (!fmt || !CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO")))
+    // Asked once: a card logs several lines per block.
+    static const bool debug = CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO"));
+    if (!fmt || !debug)
         return 0;
     char line[512];
     va_list ap;

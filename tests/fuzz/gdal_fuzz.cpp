@@ -140,6 +140,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%d inputs, %d runs through the GDAL drivers\n", inputs, runs);
+    GDALDestroyDriverManager();
     return inputs ? 0 : 1;
 }
 #endif

@@ -29,7 +29,7 @@ for hex in "$root"/tests/fuzz/corpus/*.hex; do
     echo "$bytes" | xxd -r -p > "$out/seeds/$(basename "$hex" .hex)-$name"
   done < "$hex"
 done
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 UBSAN_OPTIONS=halt_on_error=1
 cd "$out"
 "$build/tests/gdal_fuzz" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
   -max_len=70000 corpus seeds > /dev/null 2>&1 || true
