@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-point costs of the conversion: the Mercator iteration that every
 // written point needs, number formatting, and each writer's output of one
 // point, to /dev/null.

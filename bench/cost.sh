@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Linear cost on generated multi-FLOB archives: CPU time within 0.05 s +
 # 60 ns per input byte + 2 us per written record, peak memory within
 # 8 MiB + 4 x the input, output within 400 bytes per record (the bounds of

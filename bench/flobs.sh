@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cost per FLOB as the archive grows: 250, 1,000 and 4,000 FLOBs packed
 # with empty blocks, with the smallest route records, and with full track
 # segment blocks. The time per FLOB must stay flat (linear total time):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compute floor of a conversion: the Mercator iteration for every
 // point a document holds, plus writing that document's bytes. Reads the
 // archive with the project's reader, then times the two parts apart.

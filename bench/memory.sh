@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak memory of both programs on hostile inputs, beside the input's size:
 # no count or length in a file may make a program allocate much more than
 # the file itself.

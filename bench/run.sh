@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-program benchmark: builds a realistic archive of 1,000,000 track
 # points (about 220 FLOBs of full segment blocks, tracks of four segments,
 # waypoints and routes), one four times larger, and an ADM file of

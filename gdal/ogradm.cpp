@@ -7,6 +7,7 @@
 
 #include "admfunc.h"
 #include "ogr_brine.h"
+#include "version.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "brinecast_writers.h"
 #include "fshfunc.h"
 #include "ogr_brine.h"
+#include "version.h"
 
 using brine_gdal::envelope_add;
 using brine_gdal::utf8_text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ADM track file reader: the header, its two descriptor tables, the
 // interpreted header fields and the range of the track points.
 #include "admfunc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader of Garmin ADM track files: the records of the file and the
 // decoded view of a mapped file that keelread's writers print. All fields
 // are little-endian and packed; they are loaded one by one from the mapped

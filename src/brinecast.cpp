@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brinecast: converts an RL90 ARCHIVE.FSH flash archive, read from standard
 // input, into an annotated CSV listing, an OSM XML 0.6 document or a GPX
 // 1.1 document on standard output. Log lines go to standard error.
@@ -12,8 +13,9 @@
 #include <unistd.h>
 
 #include "brinecast_writers.h"
+#include "version.h"
 
-static const char banner_[] = "brinecast 1.0, RL90 ARCHIVE.FSH to CSV, OSM and GPX";
+static const char banner_[] = "brinecast " BRINE_RELEASE ", RL90 ARCHIVE.FSH to CSV, OSM and GPX";
 
 static FILE* logout_;
 // The log goes to the null device (-q): nothing needs to be formatted.
@@ -129,6 +131,11 @@ int main(int argc, char** argv)
         break;  // getopt has said what was wrong
     }
   }
+
+  // An archive is never typed in: without a redirection the reader would
+  // wait for input that can never be sought.
+  if (isatty(fd))
+    fatal("# standard input is a terminal: redirect the archive to it, as in brinecast < ARCHIVE.FSH\n");
 
   vlog("%s\n", banner_);
   check_endian();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Annotated CSV listing: data lines separated by ", ", comment lines
 // beginning with "#". Texts are written as stored, without quoting.
 #include "brinecast_writers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX 1.1 document: all wpt, then all rte, then all trk, in the order the
 // schema requires. Depths are written as negative elevations.
 #include "brinecast_writers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OSM XML 0.6 document: a node per waypoint, written track point and route
 // waypoint (negative ids, counting down), then a way per track and route.
 #include <ctime>

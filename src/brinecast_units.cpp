@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Position conversion used by every writer of brinecast.
 #include "brinecast_writers.h"
 

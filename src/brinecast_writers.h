@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document writers of brinecast and what they share.
 #ifndef BRINECAST_WRITERS_H
 #define BRINECAST_WRITERS_H

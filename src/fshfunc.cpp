@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ARCHIVE.FSH container reader and record decoder.
 #include "fshfunc.h"
 

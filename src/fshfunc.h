@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for RL90 ARCHIVE.FSH flash archives: the container (archive
 // header, 64 KiB FLOBs, blocks) and the records carried by the blocks
 // (waypoints, track metas, track segments, routes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keelread: converts a Garmin ADM track file, read from standard input,
 // into a header summary and its track points as CSV lines or OSM soundings.
 //
@@ -14,8 +15,9 @@
 #include "keelread_writers.h"
 #include "textout.h"
 #include "util.h"
+#include "version.h"
 
-static const char banner_[] = "keelread 1.0, Garmin ADM track file to CSV and OSM";
+static const char banner_[] = "keelread " BRINE_RELEASE ", Garmin ADM track file to CSV and OSM";
 
 // Written like a document: a usage text that cannot be written is a
 // failure too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keelread's output: a summary of the header tables inside an XML comment,
 // then the track points as CSV lines or OSM nodes with seamark soundings.
 #include "keelread_writers.h"

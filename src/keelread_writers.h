@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writers of keelread: the header summary and the track points of a
 // decoded ADM file, as CSV lines or OSM soundings, on standard output.
 #ifndef KEELREAD_WRITERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ellipsoidal Mercator and legs.
 //
 // The northing of latitude phi on an ellipsoid of eccentricity e is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geodesy on the WGS84 ellipsoid: the ellipsoidal Mercator northing and its
 // inverse, and the bearing and great-circle length of a leg.
 #ifndef PROJECTION_H

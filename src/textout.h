@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output shared by both programs' writers: one large buffer in front
 // of a file descriptor, and the one formatting path for numbers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers that both programs need: little-endian loads, the bounds
 // test that guards them, the one fatal report, and the text of a UTC time.
 #ifndef UTIL_H

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Command-line cases of brinecast: options, the archive container and its
 # fatal paths. Each compares the whole standard output, standard error and
 # exit status.

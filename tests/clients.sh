@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Proves that a document is usable by the programs sailors open it with.
 #
 #   clients.sh gpx FILE SCHEMA WAYPOINTS ROUTES ROUTE_POINTS TRACKS TRACK_POINTS

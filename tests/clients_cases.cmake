@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The counts each client must find in the golden documents, from their
 # fixture descriptions in tests/data. The GPX schema excludes longitude
 # 180.0 and anything below -180.0, which the converter writes for points

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost property over generated multi-FLOB archives: whatever mix of blocks
 // a card holds (free space read as 0x00 or 0xff, empty blocks, the
 // smallest routes, waypoints, segments and track metas that name one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Compares the documents of both programs with those of their printf-built
 # twins over COUNT generated inputs: archives with realistic and with raw
 # values over the whole stored range (negative zero, values that round at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential check of the number formatter against snprintf, at scale:
 // every fixed-point text the documents write must be printf's.
 //

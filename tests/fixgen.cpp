@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fixgen: writes test inputs (ARCHIVE.FSH archives and ADM track files)
 // from readable descriptions, so that no test carries an opaque binary.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the test scripts: `frozen` runs a command at the frozen time
 # 2026-01-02T03:04:05Z with libfaketime preloaded directly. (The faketime
 # wrapper keeps a named semaphore per run, and runs in parallel can trip

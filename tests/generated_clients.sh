@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a generated archive, converts it to OSM and GPX, and has the real
 # clients read both documents; the counts they must find are those the
 # fixture builder reports having written.

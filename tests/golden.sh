@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one program on one input and compares its whole standard output,
 # standard error and exit status with the expected ones.
 #

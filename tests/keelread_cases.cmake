@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Command-line cases of keelread.
 golden(kr_usage PROG keelread INPUT none ARGS -h)
 golden(kr_gpx PROG keelread INPUT adm_sample STATUS 1 ARGS -f gpx)

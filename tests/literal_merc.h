@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mercator iteration exactly as first written: start at (0, pi), every
 // step computing everything. The tests hold the program's iteration to it
 // bit for bit; the benchmark takes its cost as the compute floor.

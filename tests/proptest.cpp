@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property test over hostile input: every fixture, and thousands of
 // random and mutated archives and ADM files, go through both programs in
 // every format. Whatever the input, a run must end with status 0 or 1, by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive reader: container, text forms, record decoding and the
 // handling of records that do not fit their blocks.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geodesy: the raw position conversion, the Mercator inverse and legs.
 #include <cmath>
 #include <cstring>

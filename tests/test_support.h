@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the unit tests: inputs built by fixgen from descriptions given
 // inline, and a log that the tests can read.
 #ifndef TEST_SUPPORT_H

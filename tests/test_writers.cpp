@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XML text escaper shared by the OSM and GPX writers.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AFL++ persistent-mode driver around a program's own, unchanged main. The
 // target is linked with --wrap=main: the C runtime's call of main lands in
 // __wrap_main here, and __real_main is the program's main. Each input is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Line coverage of the sources reached by the fuzzers' corpora: replays
 # every queue entry of build-afl/fuzz through a --coverage build in every
 # format and prints gcov's summary per source file.

@@ -16,12 +16,13 @@ CXX=clang++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_GDAL=ON -DB
 cmake --build "$build" -j"$(nproc)" --target gdal_fuzz fixgen > /dev/null
 rm -rf "$out"
 mkdir -p "$out/seeds" "$out/corpus" "$out/merged"
-# Seeds up to one FLOB: the many-FLOB seeds of the programs cost too much
-# per run here, and the cost across FLOBs is the reader's, fuzzed there.
+# Inputs of at most 8 KiB: a run costs in proportion to the blocks it
+# holds (a full FLOB holds 4,680), and what costs across many FLOBs is the
+# reader's, which the programs' campaigns cover. Larger seeds are cut.
 for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/seeds/*.txt; do
   s="$out/seeds/$(basename "$d" .txt)"
   "$build/fixgen" -s "$d" "$s" > /dev/null
-  [ "$(stat -c %s "$s")" -le 70000 ] || rm -f "$s"
+  [ "$(stat -c %s "$s")" -le 8192 ] || truncate -s 8192 "$s"
 done
 for hex in "$root"/tests/fuzz/corpus/*.hex; do
   while read -r name bytes; do
@@ -32,7 +33,7 @@ done
 export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 UBSAN_OPTIONS=halt_on_error=1
 cd "$out"
 "$build/tests/gdal_fuzz" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=70000 corpus seeds > /dev/null 2>&1 || true
+  -max_len=8192 corpus seeds > /dev/null 2>&1 || true
 execs=0
 for log in fuzz-*.log; do
   n=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)

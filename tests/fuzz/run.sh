@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes brinecast and keelread with AFL++, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer: each program's own main runs in persistent
 # mode (afl_main.cpp), from the option parsing to the last write.
