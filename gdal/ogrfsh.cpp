@@ -207,15 +207,14 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRoutePointLayer)
     std::vector<GIntBig> m_start;  // fid of each route's first point; one more at the end
 
-    OGRFeature* Build(GIntBig fid) override
+    // The cursor of sequential reading: the route and its waypoint walk.
+    size_t m_r = 0;
+    fsh_rwpt_iter m_it{};
+    bool m_started = false;
+
+    OGRFeature* Make(GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
     {
-        size_t r = static_cast<size_t>(std::upper_bound(m_start.begin(), m_start.end(), fid) - m_start.begin()) - 1;
         const route21_t* rt = &m_a->rte[r];
-        uint64_t guid = 0;
-        fsh_wpt_data_t w{};
-        fsh_rwpt_iter it = fsh_route_wpts(rt);
-        for (GIntBig k = m_start[r]; k <= fid; k++)
-            fsh_route_wpt_next(&it, &guid, &w);
         auto* f = new OGRFeature(m_poFeatureDefn);
         f->SetField(0, static_cast<GIntBig>(r));
         f->SetField(1, utf8_text(fsh_route_name(rt), rt->hdr.name_len).c_str());
@@ -224,6 +223,17 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
         f->SetGeometryDirectly(Point(w.north, w.east));
         f->SetFID(fid);
         return f;
+    }
+
+    OGRFeature* Build(GIntBig fid) override
+    {
+        size_t r = static_cast<size_t>(std::upper_bound(m_start.begin(), m_start.end(), fid) - m_start.begin()) - 1;
+        uint64_t guid = 0;
+        fsh_wpt_data_t w{};
+        fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[r]);
+        for (GIntBig k = m_start[r]; k <= fid; k++)
+            fsh_route_wpt_next(&it, &guid, &w);
+        return Make(fid, r, w, guid);
     }
 
   public:
@@ -247,7 +257,26 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
         m_nFeatures = n;
         m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
     }
-    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+    void ResetReading() override
+    {
+        m_iNext = 0;
+        m_r = 0;
+        m_started = false;
+    }
+    OGRFeature* GetNextRawFeature()
+    {
+        uint64_t guid;
+        fsh_wpt_data_t w;
+        for (; m_r < static_cast<size_t>(m_a->rte_cnt); m_r++, m_started = false) {
+            if (!m_started) {
+                m_it = fsh_route_wpts(&m_a->rte[m_r]);
+                m_started = true;
+            }
+            if (fsh_route_wpt_next(&m_it, &guid, &w))
+                return Make(m_iNext++, m_r, w, guid);
+        }
+        return nullptr;
+    }
 };
 
 // ---------------------------------------------------------------------

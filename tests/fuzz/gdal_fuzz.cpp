@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The GDAL drivers on hostile input: each input is put into GDAL's memory
 // file system and opened with the RL90FSH and ADMTrack drivers only; every
-// layer is iterated, every field of every feature read as text, every
-// geometry exported, and the count, extent and a GetFeature asked. The
+// layer is iterated (up to 4,000 features), every field of every feature
+// read as text, every geometry exported, and the count, extent and the
+// last feature by its FID asked. The
 // drivers must never end or corrupt the host: a sanitizer report, a crash
 // or a hang is a failure; a file that does not open is fine.
 //
@@ -47,7 +48,10 @@ static void exercise(const uint8_t* data, size_t size)
             OGR_L_GetExtent(l, &env, TRUE);
             GIntBig n = OGR_L_GetFeatureCount(l, TRUE);
             OGRFeatureH f;
-            while ((f = OGR_L_GetNextFeature(l)) != nullptr) {
+            // A track meta may name a segment 255 times: past a few
+            // thousand features a layer only repeats itself, and the last
+            // one is asked by its FID below.
+            for (int read = 0; read < 4000 && (f = OGR_L_GetNextFeature(l)) != nullptr; read++) {
                 for (int k = 0; k < OGR_F_GetFieldCount(f); k++)
                     (void)OGR_F_GetFieldAsString(f, k);
                 if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
