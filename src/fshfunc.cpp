@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <span>
 #include <utility>
 
 #include <unistd.h>
@@ -661,32 +660,32 @@ static bool fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
   size_t n = 0;
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++)
     n += b->hdr.type == FSH_BLK_TSEG;
-  entry* idx_a = static_cast<entry*>(std::malloc((n + 1) * sizeof(entry)));
-  if (!idx_a)
+  // Allocated once for every segment block, without throwing: a host must
+  // not be ended by a failed allocation.
+  entry* idx = static_cast<entry*>(std::malloc((n + 1) * sizeof(entry)));
+  if (!idx)
     return false;
-  std::span<entry> idx(idx_a, 0);
+  entry* end = idx;
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
     if (b->hdr.type != FSH_BLK_TSEG)
       continue;
     int pt_cnt = tseg_points(b);
-    if (pt_cnt >= 0) {
-      idx_a[idx.size()] = {b->hdr.guid, {&b->hdr, pt_cnt}};
-      idx = std::span<entry>(idx_a, idx.size() + 1);
-    }
+    if (pt_cnt >= 0)
+      *end++ = {b->hdr.guid, {&b->hdr, pt_cnt}};
   }
-  std::stable_sort(idx.begin(), idx.end(), [](const entry& x, const entry& y) { return x.guid < y.guid; });
+  std::stable_sort(idx, end, [](const entry& x, const entry& y) { return x.guid < y.guid; });
 
   for (int t = 0; t < cnt; t++) {
     vlog("decoding tracks\n");
     const fsh_track_meta_t& m = trk[t].mta;
     for (int i = 0; i < m.guid_cnt; i++) {
       uint64_t g = fsh_guid_at(m.guid, i);
-      auto it = std::upper_bound(idx.begin(), idx.end(), g, [](uint64_t v, const entry& e) { return v < e.guid; });
-      if (it != idx.begin() && (it - 1)->guid == g)
+      const entry* it = std::upper_bound(idx, end, g, [](uint64_t v, const entry& e) { return v < e.guid; });
+      if (it != idx && (it - 1)->guid == g)
         trk[t].tseg[i] = (it - 1)->seg;
     }
   }
-  std::free(idx_a);
+  std::free(idx);
   return true;
 }
 

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "hex_corpus.h"
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -241,17 +243,7 @@ int main(int argc, char** argv)
     add(b, true);
   int kept = 0;
   for (const char* prog : {"brinecast", "keelread"}) {
-    std::ifstream f(corpus + "/" + prog + ".hex");
-    std::string name, hex;
-    while (f >> name) {
-      if (name[0] == '#') {
-        std::getline(f, hex);
-        continue;
-      }
-      f >> hex;
-      bytes b;
-      for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (const bytes& b : read_hex_corpus(corpus + "/" + prog + ".hex")) {
       add(b, prog[0] == 'k');
       kept++;
     }

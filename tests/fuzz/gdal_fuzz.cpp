@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../hex_corpus.h"
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
 #include "gdal.h"
@@ -116,21 +117,11 @@ int main(int argc, char** argv)
             mutations = std::atoi(argv[++i]);
             continue;
         }
-        std::ifstream f(a, std::ios::binary);
         if (a.size() > 4 && a.compare(a.size() - 4, 4, ".hex") == 0) {
-            std::string name, hex;
-            while (f >> name) {
-                if (name[0] == '#') {
-                    std::getline(f, hex);
-                    continue;
-                }
-                f >> hex;
-                std::vector<uint8_t> b;
-                for (size_t k = 0; k + 1 < hex.size(); k += 2)
-                    b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(k, 2), nullptr, 16)));
-                all.push_back(b);
-            }
+            for (auto& b : read_hex_corpus(a))
+                all.push_back(std::move(b));
         } else {
+            std::ifstream f(a, std::ios::binary);
             all.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         }
     }
