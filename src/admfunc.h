@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reader of Garmin ADM track files: the records of the file and the
-// decoded view of a mapped file that keelread's writers print. All fields
-// are little-endian and packed; they are loaded one by one from the mapped
-// file, never by casting the mapping to these structures.
+// decoded view of a file's bytes in memory that keelread's writers print.
+// All fields are little-endian and packed; they are loaded one by one from
+// the bytes, never by casting the buffer to these structures.
 //
 // Offsets, counts and sizes in the file are untrusted: the view holds what
 // lies in the file, and says what was left out and why. Nothing outside
-// the mapping is ever read.
+// the file's bytes is ever read.
 #ifndef ADMFUNC_H
 #define ADMFUNC_H
 
@@ -70,9 +70,9 @@ struct adm_table_t {
   uint32_t in_file;  // entries that lie wholly in the file, from the first on
 };
 
-// What a mapped ADM file holds, decoded without printing anything.
+// What an ADM file holds, decoded without printing anything.
 struct adm_view_t {
-  const uint8_t* p;  // the mapping
+  const uint8_t* p;  // the file's bytes
   uint64_t size;
   adm_trk_header_t th;
   adm_table_t hdr_tbl, data_tbl;
@@ -94,7 +94,7 @@ struct adm_view_t {
 // first 8 bytes of a longer field count).
 int64_t decode_int(const uint8_t* ptr, int size);
 
-// Decodes the mapped file of `size` bytes. False when the file is too
+// Decodes the file's `size` bytes at `p`. False when the file is too
 // short for its 45-byte header, the one thing it cannot do without.
 bool adm_read(const uint8_t* p, uint64_t size, adm_view_t* v);
 // Descriptor k of a table; k below the table's in_file.

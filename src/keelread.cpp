@@ -2,13 +2,18 @@
 // keelread: converts a Garmin ADM track file, read from standard input,
 // into a header summary and its track points as CSV lines or OSM soundings.
 //
-// The file is mapped whole and read in place by the ADM reader; what lies
-// beyond the end of the mapping is left out, and one line on standard
-// error says what and why.
+// The file is read whole into memory and decoded there by the ADM reader;
+// what lies beyond the end of the file is left out, and one line on
+// standard error says what and why. A copy, not a mapping: a file that is
+// cut while keelread runs ends the run with a message, never with a fault
+// on a page that went away.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
+#include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +60,46 @@ static void report_left_out(const adm_view_t* v)
                  static_cast<unsigned long>(v->numtp - v->pt_cnt), static_cast<unsigned long>(v->numtp));
 }
 
+// The whole regular file on descriptor 0, `size` bytes as its status gave
+// them, in one allocation. The refusals are those the file always had when
+// it was mapped, with the same reports: nothing to map in an empty file, a
+// pipe or a terminal (their size is 0), no mapping of a directory, none for
+// reading of a descriptor open for writing only. A file that ends before
+// `size` bytes was cut while it was read; bytes it gained after its status
+// was taken are not read, as they were not mapped.
+static uint8_t* read_input(const struct stat& st)
+{
+  if (st.st_size <= 0 || !S_ISREG(st.st_mode)) {
+    errno = st.st_size <= 0 ? EINVAL : ENODEV;
+    fatal_errno("mmap()");
+  }
+  const int fl = fcntl(0, F_GETFL);
+  if (fl != -1 && (fl & O_ACCMODE) == O_WRONLY) {
+    errno = EACCES;
+    fatal_errno("mmap()");
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint8_t* buf = size <= SIZE_MAX ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))) : nullptr;
+  if (!buf) {
+    errno = ENOMEM;
+    fatal_errno("malloc");
+  }
+  for (uint64_t got = 0; got < size;) {
+    // One read of at most 1 GiB at a time: some systems refuse larger ones.
+    const uint64_t want = size - got < (1u << 30) ? size - got : (1u << 30);
+    const ssize_t n = read(0, buf + got, static_cast<size_t>(want));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      fatal_errno("read");
+    if (n == 0)
+      fatal("read: the file was cut from %llu to %llu bytes while it was read\n",
+            static_cast<unsigned long long>(size), static_cast<unsigned long long>(got));
+    got += static_cast<uint64_t>(n);
+  }
+  return buf;
+}
+
 int main(int argc, char** argv)
 {
   int format = FMT_OSM;
@@ -79,14 +124,12 @@ int main(int argc, char** argv)
   struct stat st;
   if (fstat(0, &st) == -1)
     fatal_errno("stat()");
-  void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, 0, 0);
-  if (map == MAP_FAILED)
-    fatal_errno("mmap()");
+  uint8_t* data = read_input(st);
 
   adm_view_t v;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   // Without its header the file cannot be read at all.
-  if (!adm_read(static_cast<const uint8_t*>(map), size, &v))
+  if (!adm_read(data, size, &v))
     fatal("keelread: the file has %llu bytes, too few for the %d-byte ADM header\n",
           static_cast<unsigned long long>(size), ADM_HEADER_SIZE);
   report_left_out(&v);
@@ -97,11 +140,10 @@ int main(int argc, char** argv)
   parse_adm(&v, format);
   if (format == FMT_OSM)
     out_lit(so, "</osm>\n");
-  // The document is written before the mapping goes away; a document that
-  // could not be written whole (a full disk, a closed pipe) is a failure.
+  // A document that could not be written whole (a full disk, a closed
+  // pipe) is a failure.
   if (out_flush(so) != 0)
     fatal_errno("write");
-  if (munmap(map, static_cast<size_t>(st.st_size)) == -1)
-    fatal_errno("munmap()");
+  std::free(data);
   return 0;
 }
