@@ -11,7 +11,7 @@ seconds=${1:-60} jobs=${2:-4}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-gdal-fuzz
 out=$build/gdal-fuzz
-CXX=clang++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_GDAL=ON -DBRINE_GDAL_FUZZ=ON \
+CXX=clang++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_GDAL=ON -DBRINE_FUZZ_GDAL=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j"$(nproc)" --target gdal_fuzz fixgen > /dev/null
 rm -rf "$out"

@@ -20,7 +20,7 @@ build=$root/build-afl
 out=$build/fuzz
 
 if [ ! -x "$build/tests/fuzz/afl_brinecast" ] || [ "${REBUILD:-}" = 1 ]; then
-  CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_FUZZ=ON \
+  CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_FUZZ_AFL=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
   cmake --build "$build" -j"$(nproc)" --target afl_brinecast afl_keelread fixgen > /dev/null
 fi
