@@ -56,8 +56,15 @@ static void usage(const char* s)
 // Were standard output closed at start, an open would hand its descriptor
 // to the log, and the document would vanish into the null device with
 // status 0; this way the document's writes fail and the run says so.
+//
+// WASI has no device files (nor descriptor duplication). The log that -q
+// discards is never written (vlog formats nothing then), so there standard
+// error stands in for the null device.
 static FILE* open_null()
 {
+#ifdef __wasi__
+  return stderr;
+#else
   int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0 && fd <= 2) {
     int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -75,6 +82,7 @@ static FILE* open_null()
     errno = err;
   }
   return f;
+#endif
 }
 
 static void check_endian()

@@ -237,7 +237,8 @@ struct route21_t {
   int64_t first_id, last_id;  // node ids given by the OSM writer
 };
 static_assert(sizeof(route21_t) == 48, "a decoded route is 48 bytes");
-static_assert(sizeof(track_segment_t) == 16, "a track segment is 16 bytes");
+// A pointer and a count: 16 bytes, 8 where pointers have 32 bits (wasm32).
+static_assert(sizeof(track_segment_t) == (sizeof(void*) == 8 ? 16 : 8), "a track segment is a pointer and a count");
 
 inline const uint8_t* fsh_route_data(const route21_t* r) { return fsh_block_of(r->bhdr)->data; }
 inline const char* fsh_route_name(const route21_t* r)

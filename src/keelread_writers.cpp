@@ -120,9 +120,11 @@ void parse_adm(const adm_view_t* v, int format)
     out_comment_text(v->name, namelen);
   else if (namelen)
     out_mem(so, reinterpret_cast<const char*>(v->name), namelen);
-  out_printf(so, "\ntotal header length: %ld\n-->\n",
-             static_cast<long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 + v->hlen +
-                               ADM_HEADER_SIZE));
+  // Up to 35 bits: long long, since long has 32 bits on some targets
+  // (wasm32).
+  out_printf(so, "\ntotal header length: %lld\n-->\n",
+             static_cast<long long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 +
+                                    v->hlen + ADM_HEADER_SIZE));
 
   for (uint32_t i = 0; i < v->pt_cnt; i++) {
     adm_track_point_t tp = adm_point(v, i);
