@@ -31,7 +31,7 @@ golden(flobs_missing PROG brinecast INPUT flobs_missing STATUS 1 ARGS -c)
 
 # Documents, compared whole. Their names say source~format; the real
 # clients read the same files (tests/clients).
-foreach(src sample edges damaged ids escape)
+foreach(src sample edges damaged ids escape limits)
   golden(${src}~csv PROG brinecast INPUT ${src} EXT csv ARGS -q -c)
   golden(${src}~osm PROG brinecast INPUT ${src} EXT osm ARGS -q)
   golden(${src}~gpx PROG brinecast INPUT ${src} EXT gpx ARGS -q -f gpx)
@@ -39,3 +39,6 @@ endforeach()
 # The log of a damaged card names every record that was cut or skipped.
 golden(damaged_log PROG brinecast INPUT damaged OUT damaged~csv.csv ARGS -c)
 golden(sample_log PROG brinecast INPUT sample OUT sample~osm.osm)
+# A route whose GUIDs end where its block ends is whole up to them: the log
+# says that its hdr2 is missing, not that its GUIDs were cut.
+golden(limits_log PROG brinecast INPUT limits OUT limits~csv.csv ARGS -c)

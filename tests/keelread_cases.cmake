@@ -8,7 +8,8 @@ golden(kr_empty PROG keelread INPUT empty STATUS 1)
 golden(kr_pipe PROG keelread INPUT pipe PIPE adm_sample ERR kr_empty.err STATUS 1)
 golden(kr_short PROG keelread INPUT adm_short STATUS 1)
 
-foreach(src adm_sample adm_edges adm_fields adm_count_no_offset adm_no_fields adm_name adm_cut_points adm_cut_tables)
+foreach(src adm_sample adm_edges adm_fields adm_count_no_offset adm_no_fields adm_name adm_cut_points adm_cut_tables
+            adm_cut_descriptor adm_hundred)
   golden(${src}~csv PROG keelread INPUT ${src} EXT csv ARGS -f csv)
   # What is left out is said alike in both formats.
   golden(${src}~osm PROG keelread INPUT ${src} EXT osm ERR ${src}~csv.err)

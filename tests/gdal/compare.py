@@ -3,10 +3,15 @@
 # The GDAL drivers give the values that the programs write: for every
 # fixture, each feature is compared with brinecast's GPX and CSV documents
 # (or keelread's CSV lines), digit for digit where a document has the
-# digits. A fixture that a program refuses must not open either.
+# digits. A fixture that a program refuses must not open either; an ADM
+# file that keelread reads whole must open. Every layer also keeps GDAL's
+# promises: its count is the features it gives, GetFeature has nothing
+# outside [0, count), and its extent is its features' extremes.
 #
 #   compare.py FIXGEN BRINECAST KEELREAD DATA_DIR     (GDAL_DRIVER_PATH set)
+import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,7 +23,11 @@ gdal.UseExceptions()
 fixgen, brinecast, keelread, data = sys.argv[1:5]
 NS = {"g": "http://www.topografix.com/GPX/1/1"}
 failures = []
-compared = [0]
+compared = {"fsh": 0, "adm": 0}
+
+# What the drivers say, kept to check that a file with parts left out says so.
+messages = []
+gdal.PushErrorHandler(lambda cls, no, msg: messages.append((cls, msg)))
 
 
 def check(cond, what):
@@ -29,11 +38,28 @@ def check(cond, what):
 def run(prog, args, path):
     with open(path, "rb") as f:
         p = subprocess.run([prog] + args, stdin=f, capture_output=True)
-    return p.returncode, p.stdout
+    return p.returncode, p.stdout, p.stderr
 
 
-def layer(ds, name):
-    return list(ds.GetLayerByName(name))
+def value(f, field):
+    """A field's value; None when it is null or unset."""
+    return f.GetField(field) if f.IsFieldSetAndNotNull(field) else None
+
+
+def number_is(v, text, fmt, none=(None,)):
+    """The kind first, then the digits: a null only where the document
+    writes its no-value text, a number (never a NaN, never a text) only
+    where it writes a number, with the same digits."""
+    if v is None:
+        return text in none
+    if isinstance(v, str) or (isinstance(v, float) and math.isnan(v)):
+        return False
+    return text not in none and fmt % v == text
+
+
+def cm(depth):
+    """A depth in metres as the listing's centimetres; a null or NaN stays one."""
+    return depth if depth is None or math.isnan(depth) else round(depth * 100)
 
 
 def time_text(f, field):
@@ -43,93 +69,148 @@ def time_text(f, field):
     return "%04d-%02d-%02dT%02d:%02d:%02dZ" % (y, mo, d, h, mi, int(s))
 
 
+def check_layer(case, lyr):
+    """Count, FIDs at the edges and extent; returns the features in order."""
+    feats = list(lyr)
+    where = "%s %s" % (case, lyr.GetName())
+    n = lyr.GetFeatureCount()
+    check(n == len(feats), where + ": count %d, %d features read" % (n, len(feats)))
+    check([f.GetFID() for f in feats] == list(range(len(feats))), where + ": FIDs are not 0, 1, ...")
+    for fid in (-1, n, n + 1):
+        check(lyr.GetFeature(fid) is None, where + ": a feature at FID %d of %d" % (fid, n))
+    for fid in {0, n - 1} if feats else ():
+        got = lyr.GetFeature(fid)
+        check(got is not None and got.Equal(feats[fid]), where + ": GetFeature(%d) is not the feature read" % fid)
+    boxes = [g.GetEnvelope() for g in (f.GetGeometryRef() for f in feats) if g is not None and not g.IsEmpty()]
+    extent = lyr.GetExtent(can_return_null=True)
+    if boxes:
+        want = (min(b[0] for b in boxes), max(b[1] for b in boxes), min(b[2] for b in boxes), max(b[3] for b in boxes))
+        check(extent is not None and tuple(extent) == want, where + ": extent %r, features span %r" % (extent, want))
+    else:
+        check(extent is None, where + ": extent %r without any geometry" % (extent,))
+    return feats
+
+
 def compare_points(case, feats, elems, decimals, timed):
     check(len(feats) == len(elems), "%s: %d features, %d in the document" % (case, len(feats), len(elems)))
     for f, e in zip(feats, elems):
-        compared[0] += 1
+        compared["fsh"] += 1
         g = f.GetGeometryRef()
         where = "%s fid %d" % (case, f.GetFID())
-        check("%.*f" % (decimals, g.GetY()) == e.get("lat"), where + " lat %r vs %s" % (g.GetY(), e.get("lat")))
-        check("%.*f" % (decimals, g.GetX()) == e.get("lon"), where + " lon %r vs %s" % (g.GetX(), e.get("lon")))
+        fmt = "%%.%df" % decimals
+        check(number_is(g.GetY(), e.get("lat"), fmt), where + " lat %r vs %s" % (g.GetY(), e.get("lat")))
+        check(number_is(g.GetX(), e.get("lon"), fmt), where + " lon %r vs %s" % (g.GetX(), e.get("lon")))
         ele = e.find("g:ele", NS)
-        if f.IsFieldSetAndNotNull("depth_m"):
-            check(ele is not None and "%.1f" % -f.GetField("depth_m") == ele.text, where + " depth")
-        elif timed:  # waypoints write ele only with a depth; track points always
-            check(ele is None, where + " ele without depth")
+        depth = value(f, "depth_m")
+        if timed:  # waypoints write ele only with a depth
+            check(number_is(None if depth is None else -depth, None if ele is None else ele.text, "%.1f"),
+                  where + " depth %r vs ele %s" % (depth, None if ele is None else ele.text))
+        elif depth is not None:  # track points always write one (0.0 without a depth)
+            check(number_is(-depth, ele.text, "%.1f"), where + " depth %r vs ele %s" % (depth, ele.text))
         if timed:
+            # Day 0 at 00:00:00 is the unit's "no time": null, and only it.
             t = e.find("g:time", NS).text
             got = time_text(f, "time")
-            check(got == t or (got is None and t == "1970-01-01T00:00:00Z"), where + " time %s vs %s" % (got, t))
+            check(got is None if t == "1970-01-01T00:00:00Z" else got == t, where + " time %s vs %s" % (got, t))
             for field, tag in (("name", "name"), ("comment", "cmt")):
                 text = e.find("g:" + tag, NS).text or ""
-                value = f.GetField(field) or ""
+                v = value(f, field)
+                if text == "":
+                    check(v in (None, ""), where + " %s %r, the document has none" % (field, v))
+                    continue
                 # The document keeps at most 63 bytes of a text.
-                check(value.startswith(text) if len(text.encode()) >= 56 else value == text,
-                      where + " %s %r vs %r" % (field, value, text))
+                check(isinstance(v, str) and (v.startswith(text) if len(text.encode()) >= 56 else v == text),
+                      where + " %s %r vs %r" % (field, v, text))
 
 
 def compare_fsh(case, path):
-    status, gpx = run(brinecast, ["-q", "-f", "gpx"], path)
+    status, gpx, _ = run(brinecast, ["-q", "-f", "gpx"], path)
     if status != 0:
         try:
-            ds = gdal.OpenEx(path, gdal.OF_VECTOR)
+            gdal.OpenEx(path, gdal.OF_VECTOR)
             failures.append("%s: brinecast refuses it, the driver opens it" % case)
         except RuntimeError:
             pass
         return
-    _, csv = run(brinecast, ["-q", "-c"], path)
+    _, csv, _ = run(brinecast, ["-q", "-c"], path)
+    csv = csv.decode("latin-1")
     ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+    layers = {ds.GetLayer(i).GetName(): check_layer(case, ds.GetLayer(i)) for i in range(ds.GetLayerCount())}
     root = ET.fromstring(gpx)
-    compare_points(case + " waypoints", layer(ds, "waypoints"), root.findall("g:wpt", NS), 7, True)
-    compare_points(case + " route_points", layer(ds, "route_points"), root.findall("g:rte/g:rtept", NS), 7, True)
-    trkpts = root.findall("g:trk/g:trkseg/g:trkpt", NS)
-    points = layer(ds, "track_points")
-    compare_points(case + " track_points", points, trkpts, 8, False)
-    check(len(layer(ds, "routes")) == len(root.findall("g:rte", NS)), case + " routes")
-    check(len(layer(ds, "tracks")) == len(root.findall("g:trk", NS)), case + " tracks")
-    # Depth in centimetres and temperature from the CSV listing's point lines.
-    lines = [l for l in csv.decode("latin-1").splitlines() if l and not l.startswith("#") and l.count(", ") >= 11]
+    compare_points(case + " waypoints", layers["waypoints"], root.findall("g:wpt", NS), 7, True)
+    compare_points(case + " route_points", layers["route_points"], root.findall("g:rte/g:rtept", NS), 7, True)
+    points = layers["track_points"]
+    compare_points(case + " track_points", points, root.findall("g:trk/g:trkseg/g:trkpt", NS), 8, False)
+    check(len(layers["routes"]) == len(root.findall("g:rte", NS)), case + " routes")
+    check(len(layers["tracks"]) == len(root.findall("g:trk", NS)), case + " tracks")
+    for t in layers["tracks"]:
+        mine = sum(1 for p in points if p.GetField("track_fid") == t.GetFID())
+        check(t.GetField("point_count") == mine, "%s track %d: point_count %r, %d track points" %
+              (case, t.GetFID(), t.GetField("point_count"), mine))
+    # The GUID counts of the listing's route lines, as the reader cut them.
+    guid_cnts = [int(n) for n in re.findall(r"^# route '.*?', guid_cnt = (-?\d+)$", csv, re.M | re.S)]
+    check([r.GetField("guid_count") for r in layers["routes"]] == guid_cnts,
+          "%s routes: guid_count %r, the listing %r" % (case, [r.GetField("guid_count") for r in layers["routes"]],
+                                                       guid_cnts))
+    lines = [l for l in csv.splitlines() if l and not l.startswith("#")]
+    # Waypoint lines (the waypoint section, then the routes'): depth in
+    # centimetres and temperature, N/A for none.
+    wpt_lines = [l.split(", ", 6) for l in lines if re.match(r"\d+-\d+-\d+-\d+, ", l)]
+    n_wpts = len(layers["waypoints"])
+    for kind, feats, cols in (("waypoint", layers["waypoints"], wpt_lines[:n_wpts]),
+                              ("route point", layers["route_points"], wpt_lines[n_wpts:])):
+        check(len(feats) == len(cols), "%s CSV %s lines %d vs %d" % (case, kind, len(cols), len(feats)))
+        for f, c in zip(feats, cols):
+            where = "%s %s %d" % (case, kind, f.GetFID())
+            depth, tempr = value(f, "depth_m"), value(f, "water_temp_c")
+            check(number_is(cm(depth), c[5], "%d", ("N/A",)),
+                  where + " depth %r vs %s cm" % (depth, c[5]))
+            check(number_is(tempr, c[4], "%.1f", ("N/A",)), where + " temperature %r vs %s" % (tempr, c[4]))
+    # Track point lines: depth in centimetres and temperature, written
+    # without a no-value test (-1 and 382.2 for none).
     track_lines = [l.split(", ", 11) for l in lines if len(l.split(", ")) >= 12 and l.split(", ")[2].lstrip("-").isdigit()]
     check(len(track_lines) == len(points), case + " CSV track lines %d vs %d" % (len(track_lines), len(points)))
     for f, cols in zip(points, track_lines):
         where = "%s track point %d" % (case, f.GetFID())
-        check(str(f.GetField("seq")) == cols[1], where + " seq")
-        if f.IsFieldSetAndNotNull("depth_m"):
-            check("%d" % round(f.GetField("depth_m") * 100) == cols[6], where + " depth cm")
-        else:
-            check(cols[6] == "-1", where + " missing depth")
-        if f.IsFieldSetAndNotNull("water_temp_c"):
-            check("%.1f" % f.GetField("water_temp_c") == cols[7], where + " temperature")
-        else:
-            check(cols[7] == "382.2", where + " missing temperature")
+        check(number_is(value(f, "seq"), cols[1], "%d"), where + " seq")
+        depth, tempr = value(f, "depth_m"), value(f, "water_temp_c")
+        check(number_is(cm(depth), cols[6], "%d", ("-1",)), where + " depth %r vs %s cm" % (depth, cols[6]))
+        # 382.2 is also the text of a few real temperatures (raw 65530 to 65534).
+        check(number_is(tempr, cols[7], "%.1f", ("382.2",) if tempr is None else ()),
+              where + " temperature %r vs %s" % (tempr, cols[7]))
 
 
 def compare_adm(case, path):
-    status, csv = run(keelread, ["-f", "csv"], path)
+    status, csv, err = run(keelread, ["-f", "csv"], path)
+    rows = [l.split(": ", 1)[1].split(",") for l in csv.decode("latin-1").splitlines() if ": " in l and l[:3].strip().isdigit()]
+    del messages[:]
     try:
         ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["ADMTrack"])
     except RuntimeError:
-        # The header check may refuse a damaged file that keelread reads.
-        return
+        # The header check may refuse a damaged file that keelread reads,
+        # never one that it reads whole.
+        check(not (status == 0 and not err and rows), case + ": keelread reads it whole, the driver refuses it")
+        return False
     check(status == 0, case + ": keelread refuses it, the driver opens it")
-    rows = [l.split(": ", 1)[1].split(",") for l in csv.decode("latin-1").splitlines() if ": " in l and l[:3].strip().isdigit()]
-    feats = layer(ds, "track_points")
+    if b"track points" in err:
+        check(any(cls == gdal.CE_Warning for cls, _ in messages),
+              case + ": keelread leaves points out, the driver opens it without a warning")
+    feats = check_layer(case, ds.GetLayer(0))
     check(len(feats) == len(rows), case + " points %d vs %d" % (len(feats), len(rows)))
     for f, r in zip(feats, rows):
-        compared[0] += 1
+        compared["adm"] += 1
         where = "%s point %d" % (case, f.GetFID())
         g = f.GetGeometryRef()
         check(time_text(f, "time") == (r[0] or None), where + " time")
-        check("%.4f" % g.GetY() == r[1] and "%.4f" % g.GetX() == r[2], where + " position")
+        check(number_is(g.GetY(), r[1], "%.4f") and number_is(g.GetX(), r[2], "%.4f"), where + " position")
         for field, col in (("depth_m", 3), ("water_temp_c", 4)):
-            if f.IsFieldSetAndNotNull(field):
-                check("%.1f" % f.GetField(field) == r[col], where + " " + field)
-            else:
-                check(r[col] == "nan", where + " missing " + field)
+            v = value(f, field)
+            check(number_is(v, r[col], "%.1f", ("nan",)), where + " %s %r vs %s" % (field, v, r[col]))
+    return True
 
 
 with tempfile.TemporaryDirectory() as work:
-    opened = 0
+    fixtures = adm_opened = 0
     for name in sorted(os.listdir(data)):
         if not name.endswith(".txt"):
             continue
@@ -137,12 +218,15 @@ with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, case)
         subprocess.run([fixgen, os.path.join(data, name), path], check=True, capture_output=True)
         if case.startswith("adm_"):
-            compare_adm(case, path)
+            adm_opened += compare_adm(case, path)
         else:
             compare_fsh(case, path)
-        opened += 1
-print("%d fixtures, %d features compared, %d differences" % (opened, compared[0], len(failures)))
-check(compared[0] > 0, "nothing compared")
+        fixtures += 1
+print("%d fixtures (%d ADM files opened), %d FSH and %d ADM features compared, %d differences" %
+      (fixtures, adm_opened, compared["fsh"], compared["adm"], len(failures)))
+# Each driver must have been compared, not only the one that opened most.
+check(compared["fsh"] > 0, "no FSH feature compared")
+check(adm_opened > 0 and compared["adm"] > 0, "no ADM file opened or no ADM feature compared")
 for f in failures[:40]:
     print("FAIL", f)
 sys.exit(1 if failures else 0)
