@@ -30,8 +30,17 @@ bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
 // of the programs' XML documents, without their 64-byte limit).
 std::string utf8_text(const char* s, size_t n);
 
+// A stored text into a String field, through utf8_text(). An empty text
+// leaves the field unset (null), as GDAL's GPX driver gives an empty
+// element.
+void set_text_field(OGRFeature* f, int field, const char* s, size_t n);
+
 // Seconds since 1970-01-01T00:00:00Z into a DateTime field (UTC).
 void set_utc_field(OGRFeature* f, int field, int64_t t);
+
+// The drivers' manual, docs/GDAL.md, where it is installed: the path that
+// `gdalinfo --format RL90FSH` shows as the help topic.
+const char* help_topic();
 
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();

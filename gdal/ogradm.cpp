@@ -57,6 +57,32 @@ uint64_t file_size_of(GDALOpenInfo* oi)
     return 0;
 }
 
+// The file stores depth and temperature as 32-bit integers on a fine
+// linear scale (about 0.45 um and 0.08 u-degree a step), and their decoded
+// doubles carry the scale's noise: 2.39999981249249 m for a depth that the
+// unit meant as 2.4. A field holds the decimal with the fewest digits that
+// lies within half a step of the decoded value: the same stored integer,
+// written 2.4 by every output, as keelread writes it.
+double shortest_decimal(double v, double half_step)
+{
+    double scale = 1;
+    for (int digits = 0; digits <= 15; digits++, scale *= 10) {
+        double d = std::round(v * scale) / scale;
+        if (std::fabs(d - v) < half_step)
+            return d;
+    }
+    return v;
+}
+
+// Half the step of a field's scale, from the project's decoder: the value
+// of raw 1 less that of raw 0.
+double half_step(double (*decode)(const adm_track_point_t*), double unit)
+{
+    adm_track_point_t a{}, b{};
+    b.depth = b.tempr = 1;
+    return std::fabs(decode(&b) - decode(&a)) / unit / 2;
+}
+
 struct adm_file {
     std::vector<uint8_t> bytes;
     adm_view_t v;
@@ -66,17 +92,25 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatu
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRAdmTrackPointLayer)
     std::shared_ptr<adm_file> m_f;
+    std::string m_name;  // the header's track name
+    const double m_depth_half = half_step(adm_point_depth, 100);
+    const double m_tempr_half = half_step(adm_point_tempr, 1);
 
     OGRFeature* Build(GIntBig fid)
     {
         adm_track_point_t tp = adm_point(&m_f->v, static_cast<uint32_t>(fid));
         auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_gdal::set_utc_field(f, 0, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
+        f->SetField(0, 0);
+        f->SetField(1, 0);
+        f->SetField(2, static_cast<int>(fid));
+        if (!m_name.empty())
+            f->SetField(3, m_name.c_str());
+        brine_gdal::set_utc_field(f, 4, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
         double depth = adm_point_depth(&tp), tempr = adm_point_tempr(&tp);
         if (!std::isnan(depth))
-            f->SetField(1, depth / 100);
+            f->SetField(5, shortest_decimal(depth / 100, m_depth_half));
         if (!std::isnan(tempr))
-            f->SetField(2, tempr);
+            f->SetField(6, shortest_decimal(tempr, m_tempr_half));
         auto* p = new OGRPoint(tp.lon / ADM_DEG, tp.lat / ADM_DEG);
         p->assignSpatialReference(brine_gdal::wgs84_srs());
         f->SetGeometryDirectly(p);
@@ -88,9 +122,18 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatu
     explicit OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f)
         : OGRBrineLayer("track_points", wkbPoint), m_f(std::move(f))
     {
+        // GDAL's GPX driver's names: the file holds one track of one
+        // segment.
+        AddField("track_fid", OFTInteger);
+        AddField("track_seg_id", OFTInteger);
+        AddField("track_seg_point_id", OFTInteger);
+        AddField("track_name", OFTString);
         AddField("time", OFTDateTime);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
+        const adm_view_t& v = m_f->v;
+        if (v.name)
+            m_name = brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.namelen);
         m_nFeatures = m_f->v.pt_cnt;
         for (uint32_t i = 0; i < m_f->v.pt_cnt; i++) {
             adm_track_point_t tp = adm_point(&m_f->v, i);
@@ -148,10 +191,11 @@ GDALDataset* AdmOpen(GDALOpenInfo* oi)
 {
     if (!AdmIdentify(oi))
         return nullptr;
-    if (oi->eAccess == GA_Update) {
-        CPLError(CE_Failure, CPLE_NotSupported, "The ADMTrack driver is read-only");
+    // Read-only, as GDAL's read-only drivers are: a request for update
+    // is declined without an error, and a client that asked for update
+    // first (QGIS, ogrinfo -sql) opens the file read-only next.
+    if (oi->eAccess == GA_Update)
         return nullptr;
-    }
     try {
         auto ds = std::make_unique<OGRAdmDataSource>();
         if (!ds->Open(oi->pszFilename))
@@ -175,7 +219,7 @@ void GDALRegister_ADMTrack()
     d->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
     d->SetMetadataItem(GDAL_DMD_LONGNAME, "Garmin ADM track file (keelread " BRINE_VERSION ")");
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "adm ADM");
-    d->SetMetadataItem(GDAL_DMD_HELPTOPIC, "docs/GDAL.md");
+    d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
     d->pfnIdentify = AdmIdentify;
     d->pfnOpen = AdmOpen;

@@ -88,6 +88,13 @@ std::string utf8_text(const char* src, size_t n)
     return t;
 }
 
+void set_text_field(OGRFeature* f, int field, const char* s, size_t n)
+{
+    if (n == 0 || s[0] == '\0')
+        return;
+    f->SetField(field, utf8_text(s, n).c_str());
+}
+
 void set_utc_field(OGRFeature* f, int field, int64_t t)
 {
     time_t tt = static_cast<time_t>(t);
@@ -96,6 +103,19 @@ void set_utc_field(OGRFeature* f, int field, int64_t t)
         return;  // stays null
     f->SetField(field, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                 static_cast<float>(tm.tm_sec), 100);
+}
+
+const char* help_topic()
+{
+    // Where `cmake --install` put it, else where Debian's package puts it.
+    static const char* topic = [] {
+        VSIStatBufL st;
+        for (const char* path : {BRINE_GDAL_DOC, "/usr/share/doc/brinecast/GDAL.md"})
+            if (VSIStatL(path, &st) == 0)
+                return path;
+        return BRINE_GDAL_DOC;
+    }();
+    return topic;
 }
 
 OGRSpatialReference* wgs84_srs()
@@ -153,9 +173,15 @@ OGRErr OGRBrineLayer::GetExtent(OGREnvelope* psExtent, int /*bForce*/)
     return OGRERR_NONE;
 }
 
+// GDAL looks first for the entry point named after the plugin's file,
+// RegisterOGRRL90FSH for ogr_RL90FSH.so, and reports through CPLError when
+// that lookup fails (an exception under gdal.UseExceptions()); then for
+// GDALRegisterMe, which stays for older hosts.
+extern "C" void CPL_DLL RegisterOGRRL90FSH();
 extern "C" void CPL_DLL GDALRegisterMe();
-void GDALRegisterMe()
+void RegisterOGRRL90FSH()
 {
     GDALRegister_RL90FSH();
     GDALRegister_ADMTrack();
 }
+void GDALRegisterMe() { RegisterOGRRL90FSH(); }

@@ -83,18 +83,18 @@ class OGRFshLayer : public OGRBrineLayer
     void AddWptFields()
     {
         AddField("name", OFTString);
-        AddField("comment", OFTString);
+        AddField("cmt", OFTString);
         AddField("time", OFTDateTime);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
-        AddField("symbol", OFTInteger);
+        AddField("sym", OFTInteger);
         AddField("guid", OFTString);
     }
     // Fills the waypoint fields from field index `at` on.
     void SetWptFields(OGRFeature* f, int at, const fsh_wpt_data_t* w, uint64_t guid)
     {
-        f->SetField(at, utf8_text(w->txt_data, w->name_len).c_str());
-        f->SetField(at + 1, utf8_text(fsh_wpt_cmt(w), w->cmt_len).c_str());
+        brine_gdal::set_text_field(f, at, w->txt_data, w->name_len);
+        brine_gdal::set_text_field(f, at + 1, fsh_wpt_cmt(w), w->cmt_len);
         // Day 0 at 00:00:00 is what the unit stores for "no time".
         if (w->ts.date != 0 || w->ts.timeofday != 0)
             brine_gdal::set_utc_field(f, at + 2, static_cast<int64_t>(w->ts.date) * 86400 + w->ts.timeofday);
@@ -162,8 +162,8 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     {
         const route21_t* r = &m_a->rte[fid];
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, utf8_text(fsh_route_name(r), r->hdr.name_len).c_str());
-        f->SetField(1, utf8_text(fsh_route_cmt(r), r->hdr.cmt_len).c_str());
+        brine_gdal::set_text_field(f, 0, fsh_route_name(r), r->hdr.name_len);
+        brine_gdal::set_text_field(f, 1, fsh_route_cmt(r), r->hdr.cmt_len);
         f->SetField(2, guid_to_string(r->bhdr->guid));
         auto* line = new OGRLineString();
         uint64_t guid;
@@ -184,9 +184,9 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     explicit OGRFshRouteLayer(std::shared_ptr<fsh_archive> a) : OGRFshLayer(std::move(a), "routes", wkbLineString)
     {
         AddField("name", OFTString);
-        AddField("comment", OFTString);
+        AddField("cmt", OFTString);
         AddField("guid", OFTString);
-        AddField("point_count", OFTInteger);
+        AddField("points", OFTInteger);
         AddField("guid_count", OFTInteger);
         raw_box box;
         for (int i = 0; i < m_a->rte_cnt; i++) {
@@ -216,9 +216,9 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
     {
         const route21_t* rt = &m_a->rte[r];
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, static_cast<GIntBig>(r));
-        f->SetField(1, utf8_text(fsh_route_name(rt), rt->hdr.name_len).c_str());
-        f->SetField(2, static_cast<int>(fid - m_start[r]));
+        f->SetField(0, static_cast<int>(r));
+        f->SetField(1, static_cast<int>(fid - m_start[r]));
+        brine_gdal::set_text_field(f, 2, fsh_route_name(rt), rt->hdr.name_len);
         SetWptFields(f, 3, &w, guid);
         f->SetGeometryDirectly(Point(w.north, w.east));
         f->SetFID(fid);
@@ -240,9 +240,11 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
     explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_archive> a)
         : OGRFshLayer(std::move(a), "route_points", wkbPoint)
     {
-        AddField("route_fid", OFTInteger64);
+        // GDAL's GPX driver's names: its writer makes one rte of each run
+        // of points with the same route_fid.
+        AddField("route_fid", OFTInteger);
+        AddField("route_point_id", OFTInteger);
         AddField("route_name", OFTString);
-        AddField("seq", OFTInteger);
         AddWptFields();
         raw_box box;
         GIntBig n = 0;
@@ -294,7 +296,7 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     {
         const track_t* t = &m_a->trk[fid];
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, utf8_text(t->mta.name, sizeof t->mta.name).c_str());
+        brine_gdal::set_text_field(f, 0, t->mta.name, sizeof t->mta.name);
         f->SetField(1, guid_to_string(t->bhdr->guid));
         f->SetField(2, t->mta.length);
         auto* ml = new OGRMultiLineString();
@@ -329,8 +331,8 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         AddField("name", OFTString);
         AddField("guid", OFTString);
         AddField("length_m", OFTInteger);
-        AddField("point_count", OFTInteger);
-        AddField("segment_count", OFTInteger);
+        AddField("points", OFTInteger);
+        AddField("segments", OFTInteger);
         m_nFeatures = m_a->trk_cnt;
         m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
     }
@@ -349,10 +351,11 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
     OGRFeature* Make(GIntBig fid, const seg_ref& s, int i, const fsh_track_point_t& p)
     {
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, static_cast<GIntBig>(s.trk));
-        f->SetField(1, m_names[static_cast<size_t>(s.trk)].c_str());
-        f->SetField(2, s.seg);
-        f->SetField(3, i);
+        f->SetField(0, s.trk);
+        f->SetField(1, s.seg);
+        f->SetField(2, i);
+        if (!m_names[static_cast<size_t>(s.trk)].empty())
+            f->SetField(3, m_names[static_cast<size_t>(s.trk)].c_str());
         if (p.depth != -1)
             f->SetField(4, p.depth / 100.0);
         if (p.tempr != 0xffff)
@@ -384,10 +387,15 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
     OGRFshTrackPointLayer(std::shared_ptr<fsh_archive> a, raw_box* box)
         : OGRFshLayer(std::move(a), "track_points", wkbPoint)
     {
-        AddField("track_fid", OFTInteger64);
+        // GDAL's GPX driver's names: its writer makes one trk of each run
+        // of points with the same track_fid, one trkseg of each run with
+        // the same track_seg_id. track_seg_point_id is the point's index in
+        // its segment block as stored (the CSV listing's NR), so a point
+        // that the card does not write leaves a gap.
+        AddField("track_fid", OFTInteger);
+        AddField("track_seg_id", OFTInteger);
+        AddField("track_seg_point_id", OFTInteger);
         AddField("track_name", OFTString);
-        AddField("segment", OFTInteger);
-        AddField("seq", OFTInteger);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
         GIntBig n = 0;
@@ -488,10 +496,11 @@ GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
 {
     if (!FshIdentify(poOpenInfo))
         return nullptr;
-    if (poOpenInfo->eAccess == GA_Update) {
-        CPLError(CE_Failure, CPLE_NotSupported, "The RL90FSH driver is read-only");
+    // Read-only, as GDAL's read-only drivers are: a request for update
+    // is declined without an error, and a client that asked for update
+    // first (QGIS, ogrinfo -sql) opens the file read-only next.
+    if (poOpenInfo->eAccess == GA_Update)
         return nullptr;
-    }
     try {
         auto ds = std::make_unique<OGRFshDataSource>();
         if (!ds->Open(poOpenInfo->pszFilename))
@@ -515,7 +524,7 @@ void GDALRegister_RL90FSH()
     d->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
     d->SetMetadataItem(GDAL_DMD_LONGNAME, "RL90 ARCHIVE.FSH flash archive (brinecast " BRINE_VERSION ")");
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "fsh FSH");
-    d->SetMetadataItem(GDAL_DMD_HELPTOPIC, "docs/GDAL.md");
+    d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
     d->SetMetadataItem("DMD_BRINE_VERSION", BRINE_VERSION);
     d->pfnIdentify = FshIdentify;

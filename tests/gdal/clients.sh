@@ -21,12 +21,20 @@ ogrinfo -ro -so -al "$sample/ARCHIVE.FSH" > "$work/info" 2> "$work/info.err"
 got=$(grep -E '^(Layer name|Feature Count)' "$work/info" | paste -d' ' - - | tr '\n' ';')
 want='Layer name: waypoints Feature Count: 4;Layer name: routes Feature Count: 1;Layer name: route_points Feature Count: 2;Layer name: tracks Feature Count: 1;Layer name: track_points Feature Count: 7;'
 [ "$got" = "$want" ] || fail "ogrinfo layers: $got"
-for f in 'depth_m: Real' 'water_temp_c: Real' 'time: DateTime' 'track_fid: Integer64' 'name: String'; do
+for f in 'depth_m: Real' 'water_temp_c: Real' 'time: DateTime' 'track_fid: Integer' 'track_seg_id: Integer' 'cmt: String' 'sym: Integer' 'name: String'; do
   grep -q "^$f" "$work/info" || fail "no field $f"
 done
 grep -q 'Geometry: Multi Line String' "$work/info" || fail "tracks are not MultiLineString"
 ogrinfo -ro -so "$sample/TRACK.ADM" track_points | grep -q 'Feature Count: 6' || fail "ADM track points"
 ogrinfo -ro -so "$sample/TRACK.ADM" track_points | grep -q 'TRACK_NAME=Schlei soundings' || fail "ADM metadata"
+
+# ogrinfo -sql asks for update first: the drivers decline it without an
+# error, and the file opens read-only.
+for f in ARCHIVE.FSH TRACK.ADM; do
+  ogrinfo "$sample/$f" -sql "SELECT COUNT(*) FROM track_points" > "$work/sql" 2> "$work/sql.err"
+  [ -s "$work/sql.err" ] && { cat "$work/sql.err"; fail "ogrinfo -sql on $f wrote to standard error"; }
+  grep -q 'COUNT_\* (Integer) = [67]$' "$work/sql" || fail "ogrinfo -sql on $f"
+done
 
 # Conversions.
 ogr2ogr -f GPKG "$work/card.gpkg" "$sample/ARCHIVE.FSH"
@@ -43,7 +51,7 @@ import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="")))
 assert len(rows) == 4, rows
 first = rows[0]
-assert first["name"] == "Kiel Marina" and first["comment"] == "Start, fuel dock", first
+assert first["name"] == "Kiel Marina" and first["cmt"] == "Start, fuel dock", first
 assert all(len(r) == len(rows[0]) for r in rows)
 EOF
 
@@ -75,7 +83,7 @@ assert got[0] == want and got[1] == want
 ds = gdal.OpenEx(path, gdal.OF_VECTOR)
 lyr = ds.GetLayerByName("track_points")
 f = lyr.GetFeature(5)
-assert f.GetFID() == 5 and f.GetField("segment") == 1, f.ExportToJson()
+assert f.GetFID() == 5 and f.GetField("track_seg_id") == 1, f.ExportToJson()
 lyr.SetAttributeFilter("depth_m > 5")
 assert lyr.GetFeatureCount() == sum(1 for f in lyr)
 lyr.SetAttributeFilter(None)

@@ -112,7 +112,7 @@ def compare_points(case, feats, elems, decimals, timed):
             t = e.find("g:time", NS).text
             got = time_text(f, "time")
             check(got is None if t == "1970-01-01T00:00:00Z" else got == t, where + " time %s vs %s" % (got, t))
-            for field, tag in (("name", "name"), ("comment", "cmt")):
+            for field, tag in (("name", "name"), ("cmt", "cmt")):
                 text = e.find("g:" + tag, NS).text or ""
                 v = value(f, field)
                 if text == "":
@@ -145,8 +145,8 @@ def compare_fsh(case, path):
     check(len(layers["tracks"]) == len(root.findall("g:trk", NS)), case + " tracks")
     for t in layers["tracks"]:
         mine = sum(1 for p in points if p.GetField("track_fid") == t.GetFID())
-        check(t.GetField("point_count") == mine, "%s track %d: point_count %r, %d track points" %
-              (case, t.GetFID(), t.GetField("point_count"), mine))
+        check(t.GetField("points") == mine, "%s track %d: points %r, %d track points" %
+              (case, t.GetFID(), t.GetField("points"), mine))
     # The GUID counts of the listing's route lines, as the reader cut them.
     guid_cnts = [int(n) for n in re.findall(r"^# route '.*?', guid_cnt = (-?\d+)$", csv, re.M | re.S)]
     check([r.GetField("guid_count") for r in layers["routes"]] == guid_cnts,
@@ -172,7 +172,7 @@ def compare_fsh(case, path):
     check(len(track_lines) == len(points), case + " CSV track lines %d vs %d" % (len(track_lines), len(points)))
     for f, cols in zip(points, track_lines):
         where = "%s track point %d" % (case, f.GetFID())
-        check(number_is(value(f, "seq"), cols[1], "%d"), where + " seq")
+        check(number_is(value(f, "track_seg_point_id"), cols[1], "%d"), where + " track_seg_point_id")
         depth, tempr = value(f, "depth_m"), value(f, "water_temp_c")
         check(number_is(cm(depth), cols[6], "%d", ("-1",)), where + " depth %r vs %s cm" % (depth, cols[6]))
         # 382.2 is also the text of a few real temperatures (raw 65530 to 65534).
