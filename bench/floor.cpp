@@ -63,14 +63,14 @@ int main(int argc, char** argv)
     return 2;
   }
   int fd = open(argv[1], O_RDONLY);
-  fsh_file_header_t fh;
-  if (fd < 0 || fsh_read_file_header(fd, &fh) != 0)
+  if (fd < 0)
     return 2;
-  fsh_block_t* blk = fsh_read_flobs(fd, &fh);
-  track_t* trk;
-  route21_t* rte;
-  int rte_cnt = fsh_route_decode(blk, &rte);
-  int trk_cnt = fsh_track_decode(blk, &trk);
+  fsh_archive_t a;
+  fsh_archive_read(fd, &a);
+  const fsh_block_t* blk = a.blk;
+  const track_t* trk = a.trk;
+  const route21_t* rte = a.rte;
+  int rte_cnt = a.rte_cnt, trk_cnt = a.trk_cnt;
 
   // Every position a document writes.
   std::vector<std::pair<int32_t, int32_t>> pos;

@@ -21,24 +21,17 @@ namespace {
 // last one.
 constexpr size_t FSH_MAX_FILE = FSH_FILE_HEADER_SIZE + size_t{32768} * FSH_FLOB_SIZE + FSH_FLOB_SIZE;
 
-// The decoded archive that the layers of one dataset share.
-struct fsh_archive {
-    std::vector<uint8_t> file;  // the blocks' data points into it
-    fsh_block_t* blk = nullptr;
-    track_t* trk = nullptr;
-    int trk_cnt = 0;
-    route21_t* rte = nullptr;
-    int rte_cnt = 0;
+// The decoded archive that the layers of one dataset share, with the file
+// its blocks' data points into.
+struct fsh_archive : fsh_archive_t {
+    std::vector<uint8_t> file;
     std::vector<const fsh_block_t*> wpts;  // the waypoint blocks whose record loads
     ellipsoid_t el{6378137.0, 6356752.3142, 0};
 
-    ~fsh_archive()
-    {
-        std::free(rte);
-        fsh_free_tracks(trk, trk_cnt);
-        fsh_free_block_data(blk);
-        std::free(blk);
-    }
+    fsh_archive() : fsh_archive_t{} {}
+    ~fsh_archive() { fsh_archive_free(this); }
+    fsh_archive(const fsh_archive&) = delete;
+    fsh_archive& operator=(const fsh_archive&) = delete;
 };
 
 // The raw extremes of a set of positions, converted once: latitude grows
@@ -452,19 +445,12 @@ class OGRFshDataSource final : public GDALDataset
         if (!brine_gdal::read_file(path, FSH_MAX_FILE, &a->file))
             return false;
         char err[256];
-        if (fsh_read_archive_mem(a->file.data(), a->file.size(), &a->blk, err, sizeof err) != 0) {
-            CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", path, err);
+        int r = fsh_archive_read_mem(a->file.data(), a->file.size(), a.get(), err, sizeof err);
+        if (r != 0) {
+            CPLError(CE_Failure, r == -2 ? CPLE_OutOfMemory : CPLE_AppDefined, "%s: %s", path, err);
             return false;
         }
         init_ellipsoid(&a->el);
-        a->rte_cnt = fsh_route_decode_nx(a->blk, &a->rte);
-        a->trk_cnt = fsh_track_decode_nx(a->blk, &a->trk);
-        if (a->rte_cnt < 0 || a->trk_cnt < 0) {
-            a->rte_cnt = std::max(a->rte_cnt, 0);
-            a->trk_cnt = std::max(a->trk_cnt, 0);
-            CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory while decoding", path);
-            return false;
-        }
         uint64_t guid;
         fsh_wpt_data_t w;
         for (const fsh_block_t* b = a->blk; (b = fsh_next_wpt(b, &guid, &w)); b++)

@@ -96,10 +96,7 @@ static void check_endian()
 
 int main(int argc, char** argv)
 {
-  fsh_file_header_t fhdr;
-  fsh_block_t* blk = nullptr;
-  track_t* trk = nullptr;
-  route21_t* rte = nullptr;
+  fsh_archive_t a;
   ellipsoid_t el = {6378137.0, 6356752.3142, 0};
   const int fd = 0;
   int fmt_out = FMT_OSM;
@@ -149,44 +146,33 @@ int main(int argc, char** argv)
   check_endian();
   init_ellipsoid(&el);
 
-  if (fsh_read_file_header(fd, &fhdr) == -1)
-    fatal("# no RL90 header\n");
-  vlog("filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
-  vlog("reading flob %d\n", 0);
-
-  blk = fsh_read_flobs(fd, &fhdr);
-
-  int rte_cnt = fsh_route_decode(blk, &rte);
-  int trk_cnt = fsh_track_decode(blk, &trk);
+  fsh_archive_read(fd, &a);
 
   switch (fmt_out) {
     case FMT_CSV:
-      wpt_01_output(out, blk, &el);
-      track_output(out, trk, trk_cnt, &el);
-      route_output(out, rte, rte_cnt, &el);
+      wpt_01_output(out, a.blk, &el);
+      track_output(out, a.trk, a.trk_cnt, &el);
+      route_output(out, a.rte, a.rte_cnt, &el);
       break;
     case FMT_GPX:
       gpx_start(out);
-      wpt_01_output_gpx_nodes(out, blk, &el);
-      route_output_gpx_ways(out, rte, rte_cnt, &el);
-      track_output_gpx(out, trk, trk_cnt, &el);
+      wpt_01_output_gpx_nodes(out, a.blk, &el);
+      route_output_gpx_ways(out, a.rte, a.rte_cnt, &el);
+      track_output_gpx(out, a.trk, a.trk_cnt, &el);
       gpx_end(out);
       break;
     default:
       osm_start(out);
-      wpt_01_output_osm_nodes(out, blk, &el);
-      track_output_osm_nodes(out, trk, trk_cnt, &el);
-      route_output_osm_nodes(out, rte, rte_cnt, &el);
-      track_output_osm_ways(out, trk, trk_cnt);
-      route_output_osm_ways(out, rte, rte_cnt);
+      wpt_01_output_osm_nodes(out, a.blk, &el);
+      track_output_osm_nodes(out, a.trk, a.trk_cnt, &el);
+      route_output_osm_nodes(out, a.rte, a.rte_cnt, &el);
+      track_output_osm_ways(out, a.trk, a.trk_cnt);
+      route_output_osm_ways(out, a.rte, a.rte_cnt);
       osm_end(out);
       break;
   }
 
-  std::free(rte);
-  fsh_free_tracks(trk, trk_cnt);
-  fsh_free_block_data(blk);
-  std::free(blk);
+  fsh_archive_free(&a);
   // A document that could not be written whole (a full disk, a closed
   // pipe) must not end in success.
   if (out_flush(out) != 0)

@@ -14,42 +14,32 @@
 
 #include <unistd.h>
 
+// Formats the message of a failure; false, for the callers' returns.
+static bool fail_at(fsh_failure_t* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+static bool fail_at(fsh_failure_t* f, const char* fmt, ...)
+{
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(f->msg, sizeof f->msg, fmt, ap);
+  va_end(ap);
+  return false;
+}
+
+static bool fail_errno(fsh_failure_t* f, const char* name) { return fail_at(f, "%s: %s\n", name, std::strerror(errno)); }
+
 // Where the container is read from: a descriptor, read and sought (the
-// programs), or a whole file in memory (the GDAL driver). A failure ends
-// the process with its message in the first case; in the second the
-// message is kept and the reading stops, so that the host goes on.
+// programs), or a whole file in memory (the GDAL driver). A failure stops
+// the reading with its message in `fail`; the caller decides whether the
+// process ends.
 struct fsh_src {
   int fd;              // -1 for memory
   const uint8_t* mem;  // the file, `size` bytes; pos is the offset read next
   int64_t size, pos;
-  char* err;  // room for the message of a failure (memory only)
-  size_t errlen;
-  bool failed;
+  fsh_failure_t fail;
 };
 
-static bool src_fail(fsh_src* s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-static bool src_fail(fsh_src* s, const char* fmt, ...)
-{
-  char msg[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
-  va_end(ap);
-  if (!s->mem)
-    fatal("%s", msg);
-  // Kept as a sentence, without the log's "# " and the line feed.
-  const char* m = std::strncmp(msg, "# ", 2) == 0 ? msg + 2 : msg;
-  size_t n = std::strcspn(m, "\n");
-  if (s->errlen)
-    std::snprintf(s->err, s->errlen, "%.*s", static_cast<int>(n), m);
-  s->failed = true;
-  return false;
-}
-
-static bool src_fail_errno(fsh_src* s, const char* name) { return src_fail(s, "%s: %s\n", name, std::strerror(errno)); }
-
 // Reads up to `n` bytes, as many as the file still has; -1 after a failed
-// read (which ends the process when reading a descriptor).
+// read.
 static int read_full(fsh_src* s, void* buf, int n)
 {
   if (s->mem) {
@@ -64,7 +54,7 @@ static int read_full(fsh_src* s, void* buf, int n)
     if (r < 0) {
       if (errno == EINTR)
         continue;
-      src_fail_errno(s, "read");
+      fail_errno(&s->fail, "read");
       return -1;
     }
     if (r == 0)
@@ -74,13 +64,14 @@ static int read_full(fsh_src* s, void* buf, int n)
   return got;
 }
 
+// 0, -1 for the wrong magic, -2 after a failure (a short header is one).
 static int read_file_header(fsh_src* s, fsh_file_header_t* fhdr)
 {
   uint8_t raw[FSH_FILE_HEADER_SIZE] = {};
   int got = read_full(s, raw, FSH_FILE_HEADER_SIZE);
   if (got < FSH_FILE_HEADER_SIZE) {
     if (got >= 0)
-      src_fail(s, "# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
+      fail_at(&s->fail, "# file header truncated, read %d of %d\n", got, FSH_FILE_HEADER_SIZE);
     return -2;
   }
   std::memcpy(fhdr->rl90, raw, 16);
@@ -99,7 +90,7 @@ static int read_flob_header(fsh_src* s, fsh_flob_header_t* flobhdr)
   int got = read_full(s, raw, FSH_FLOB_HEADER_SIZE);
   if (got < FSH_FLOB_HEADER_SIZE) {
     if (got >= 0)
-      src_fail(s, "# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
+      fail_at(&s->fail, "# flob header truncated, read %d of %d\n", got, FSH_FLOB_HEADER_SIZE);
     return -2;
   }
   std::memcpy(flobhdr->rflob, raw, 8);
@@ -107,27 +98,6 @@ static int read_flob_header(fsh_src* s, fsh_flob_header_t* flobhdr)
   flobhdr->g = le_i16(raw + 10);
   flobhdr->h = le_i16(raw + 12);
   return std::memcmp(flobhdr->rflob, "RAYFLOB1", 8) == 0 ? 0 : -1;
-}
-
-int fsh_read_file_header(int fd, fsh_file_header_t* fhdr)
-{
-  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
-  return read_file_header(&s, fhdr);
-}
-
-int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr)
-{
-  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
-  return read_flob_header(&s, flobhdr);
-}
-
-int fsh_block_count(const fsh_block_t* blk)
-{
-  int n = 0;
-  if (blk)
-    while (blk[n].hdr.type != FSH_BLK_ILL)
-      n++;
-  return n;
 }
 
 // Arrays always have room for a power of two of entries, so the capacity
@@ -142,44 +112,41 @@ static T* grow_array(T* a, size_t entries)
   return static_cast<T*>(std::realloc(a, std::bit_ceil(entries) * sizeof(T)));
 }
 
-// The block list while it is built: the count is kept here, so that
-// appending a FLOB costs its own blocks, not a walk over all earlier ones.
-struct block_list {
-  fsh_block_t* a;
-  size_t cnt;  // entries before the terminator
-  size_t cap;
-};
-
-static bool list_room(fsh_src* s, block_list* l, size_t n)
+static bool list_room(fsh_block_list_t* l, size_t n, fsh_failure_t* fail)
 {
   if (n <= l->cap)
     return true;
   size_t cap = std::max<size_t>(std::bit_ceil(n), 64);
   void* p = std::realloc(l->a, cap * sizeof(fsh_block_t));
   if (!p)
-    return src_fail_errno(s, "realloc");
+    return fail_errno(fail, "realloc");
   l->a = static_cast<fsh_block_t*>(p);
   l->cap = cap;
   return true;
 }
 
-// A list handed out by the reader has exactly its entries allocated.
-static fsh_block_t* list_done(block_list* l)
+static void free_block_data(fsh_block_t* blk, size_t cnt)
+{
+  for (size_t i = 0; i < cnt; i++)
+    if (blk[i].hdr.owner)
+      std::free(blk[i].data);
+}
+
+void fsh_block_list_drop(fsh_block_list_t* l)
+{
+  if (l->a)
+    free_block_data(l->a, l->cnt);
+  std::free(l->a);
+  *l = {nullptr, 0, 0};
+}
+
+void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a)
 {
   if (l->a && l->cap > l->cnt + 1)
     if (void* p = std::realloc(l->a, (l->cnt + 1) * sizeof(fsh_block_t)))
       l->a = static_cast<fsh_block_t*>(p);
-  return l->a;
-}
-
-// Ends a list that could not be read on: what it holds is released.
-static void list_drop(block_list* l)
-{
-  if (l->a) {
-    l->a[l->cnt] = {{0, 0, FSH_BLK_ILL, 0, 0}, nullptr};
-    fsh_free_block_data(l->a);
-  }
-  std::free(l->a);
+  a->blk = l->a;
+  a->blk_cnt = l->cnt;
   *l = {nullptr, 0, 0};
 }
 
@@ -188,48 +155,13 @@ constexpr int FLOB_BODY = FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE;
 
 static int even(int len) { return (len + 1) & ~1; }
 
-// Reads the blocks of the FLOB whose header has just been read. The FLOB is
-// taken in one piece (one read from a descriptor) and its blocks are cut
-// from it, with the end conditions of a block-by-block read: a header is
-// read while pos + 28 <= 65536, a short header or data mean the file ended
-// there. A block whose data runs past the end of its FLOB is read in full
-// from the bytes that follow. Read from a descriptor, the data of the
-// FLOB's blocks is then moved together (their headers are in the list)
-// into one allocation; read from memory, each block's data stays where it
-// is in the file, and only a block cut short by the end of the file gets a
-// zero-filled buffer of its own.
-static bool flob_read(fsh_src* s, block_list* l)
+bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
 {
-  int64_t off;
-  uint8_t* buf = nullptr;  // descriptor: the FLOB as read
-  const uint8_t* raw;
-  size_t size, have;
-  if (s->mem) {
-    off = s->pos;
-    raw = s->mem + off;
-    have = size = static_cast<size_t>(std::max<int64_t>(s->size - off, 0));
-  } else {
-    off = lseek(s->fd, 0, SEEK_CUR);
-    if (off == -1)
-      return src_fail_errno(s, "lseek");
-    size = FLOB_BODY;
-    buf = static_cast<uint8_t*>(std::malloc(size));
-    if (!buf)
-      return src_fail_errno(s, "malloc");
-    int got = read_full(s, buf, FLOB_BODY);
-    if (got < 0)
-      return false;
-    have = static_cast<size_t>(got);
-    raw = buf;
-  }
   const size_t first = l->cnt;
-  uint8_t* cut = nullptr;  // memory: the zero-filled copy of a block cut short
   int pos = 0;
   for (;;) {
-    if (!list_room(s, l, l->cnt + 1)) {
-      std::free(buf);
+    if (!list_room(l, l->cnt + 1, fail))
       return false;
-    }
     fsh_block_t* e = &l->a[l->cnt];
     e->data = nullptr;
 
@@ -241,11 +173,11 @@ static bool flob_read(fsh_src* s, block_list* l)
 
     // Bytes a short read did not reach stay zero; the log shows them so.
     uint8_t h[FSH_BLOCK_HEADER_SIZE] = {};
-    int got = static_cast<int>(std::min<size_t>(FSH_BLOCK_HEADER_SIZE, have - static_cast<size_t>(pos)));
-    std::memcpy(h, raw + pos, static_cast<size_t>(got));
+    int got = static_cast<int>(std::min<size_t>(FSH_BLOCK_HEADER_SIZE, b->have - static_cast<size_t>(pos)));
+    std::memcpy(h, b->p + pos, static_cast<size_t>(got));
     e->hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
     vlog("offset = $%08lx, pos = $%04x, block type = 0x%02x, len = %d, guid %s\n",
-         static_cast<long>(off + pos), pos, e->hdr.type, e->hdr.len, guid_to_string(e->hdr.guid));
+         static_cast<long>(b->off + pos), pos, e->hdr.type, e->hdr.len, guid_to_string(e->hdr.guid));
     pos += got;
 
     if (got < FSH_BLOCK_HEADER_SIZE) {
@@ -257,102 +189,137 @@ static bool flob_read(fsh_src* s, block_list* l)
       break;
     }
 
+    // A block whose data runs past the end of its FLOB is read in full
+    // from the bytes that follow.
     int rlen = even(e->hdr.len);
     size_t need = static_cast<size_t>(pos) + static_cast<size_t>(rlen);
-    if (buf && need > size) {
-      // The data runs past the FLOB: the rest follows in the file, unless
-      // the file has already ended.
-      bool more = have == size;
-      void* p = std::realloc(buf, need);
-      if (!p) {
-        std::free(buf);
-        return src_fail_errno(s, "malloc");
-      }
-      raw = buf = static_cast<uint8_t*>(p);
-      size = need;
-      if (more) {
-        int n = read_full(s, buf + have, static_cast<int>(need - have));
-        if (n < 0) {
-          std::free(buf);
-          return false;
-        }
-        have += static_cast<size_t>(n);
-      }
-    }
-    got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), have - static_cast<size_t>(pos)));
+    if (need > b->have && b->more && !b->more(b, need, fail))
+      return false;
+    got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), b->have - static_cast<size_t>(pos)));
     l->cnt++;
     if (got < rlen) {
       vlog("block data truncated, read %d of %d\n", got, rlen);
-      if (buf) {
-        std::memset(buf + pos + got, 0, static_cast<size_t>(rlen - got));
-      } else {
-        cut = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rlen) + 1, 1));
-        if (!cut)
-          return src_fail_errno(s, "malloc");
-        std::memcpy(cut, raw + pos, static_cast<size_t>(got));
-      }
-      pos += got;
-      if (!list_room(s, l, l->cnt + 1)) {
-        std::free(buf);
-        std::free(cut);
+      auto* cut = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rlen) + 1, 1));
+      if (!cut)
+        return fail_errno(fail, "malloc");
+      std::memcpy(cut, b->p + pos, static_cast<size_t>(got));
+      e->data = cut;
+      e->hdr.owner = 1;
+      if (!list_room(l, l->cnt + 1, fail))
         return false;
-      }
       l->a[l->cnt] = {{0, 0, FSH_BLK_ILL, 0, 0}, nullptr};
       break;
     }
     pos += rlen;
   }
 
-  if (!buf) {
-    // Memory: the data in place; the file stays for as long as the list.
-    size_t at = 0;
-    for (size_t i = first; i < l->cnt; i++) {
-      at += FSH_BLOCK_HEADER_SIZE;
-      l->a[i].data = const_cast<uint8_t*>(raw + at);
-      at += static_cast<size_t>(even(l->a[i].hdr.len));
-    }
-    if (cut) {
-      l->a[l->cnt - 1].data = cut;
-      l->a[l->cnt - 1].hdr.owner = 1;
-    }
-    s->pos = off + pos;
-    return true;
-  }
-  if (l->cnt == first) {
-    std::free(buf);
-    return true;
-  }
-  // Data back to back, without the headers between them.
-  size_t src = 0, dst = 0;
+  // The data in place, now that the bytes no longer move.
+  size_t at = 0;
   for (size_t i = first; i < l->cnt; i++) {
-    size_t n = static_cast<size_t>(even(l->a[i].hdr.len));
-    src += FSH_BLOCK_HEADER_SIZE;
-    std::memmove(buf + dst, buf + src, n);
-    src += n;
-    dst += n;
+    at += FSH_BLOCK_HEADER_SIZE;
+    if (!l->a[i].hdr.owner)
+      l->a[i].data = const_cast<uint8_t*>(b->p + at);
+    at += static_cast<size_t>(even(l->a[i].hdr.len));
+  }
+  return true;
+}
+
+void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf)
+{
+  // A block with a copy of its own (cut short) keeps it.
+  size_t dst = 0, n = 0;
+  for (size_t i = first; i < l->cnt; i++) {
+    fsh_block_t* e = &l->a[i];
+    if (e->hdr.owner)
+      continue;
+    size_t len = static_cast<size_t>(even(e->hdr.len));
+    std::memmove(buf + dst, e->data, len);
+    dst += len;
+    n++;
+  }
+  if (n == 0) {
+    std::free(buf);
+    return;
   }
   if (void* p = std::realloc(buf, std::max<size_t>(dst, 1)))
     buf = static_cast<uint8_t*>(p);
   dst = 0;
   for (size_t i = first; i < l->cnt; i++) {
-    l->a[i].data = buf + dst;
-    dst += static_cast<size_t>(even(l->a[i].hdr.len));
+    fsh_block_t* e = &l->a[i];
+    if (e->hdr.owner)
+      continue;
+    e->data = buf + dst;
+    dst += static_cast<size_t>(even(e->hdr.len));
   }
   l->a[first].hdr.owner = 1;
+}
+
+// A FLOB read from a descriptor: its bytes in an allocation of their own.
+struct fd_flob {
+  fsh_src* s;
+  uint8_t* buf;
+  size_t size;  // of buf
+};
+
+static bool fd_flob_more(fsh_flob_bytes_t* b, size_t need, fsh_failure_t* fail)
+{
+  auto* f = static_cast<fd_flob*>(b->ctx);
+  if (b->have < f->size)
+    return true;  // the file ended in the FLOB
+  void* p = std::realloc(f->buf, need);
+  if (!p)
+    return fail_errno(fail, "malloc");
+  f->buf = static_cast<uint8_t*>(p);
+  f->size = need;
+  b->p = f->buf;
+  int n = read_full(f->s, f->buf + b->have, static_cast<int>(need - b->have));
+  if (n < 0) {
+    if (fail != &f->s->fail)
+      *fail = f->s->fail;
+    return false;
+  }
+  b->have += static_cast<size_t>(n);
   return true;
 }
 
-fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk)
+// Gets the bytes of the FLOB whose header has just been read and cuts its
+// blocks from them. From a descriptor the FLOB is taken in one read, and
+// the data of its blocks then moved together into one allocation; from
+// memory each block's data stays where it is in the file.
+static bool flob_read(fsh_src* s, fsh_block_list_t* l)
 {
-  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
-  size_t cnt = static_cast<size_t>(fsh_block_count(blk));
-  block_list l{blk, cnt, blk ? cnt + 1 : 0};
-  flob_read(&s, &l);
-  return list_done(&l);
+  const size_t first = l->cnt;
+  if (s->mem) {
+    int64_t off = s->pos;
+    size_t have = static_cast<size_t>(std::max<int64_t>(s->size - off, 0));
+    fsh_flob_bytes_t b{s->mem + off, have, off, nullptr, nullptr};
+    return fsh_flob_cut(l, &b, &s->fail);
+  }
+  int64_t off = lseek(s->fd, 0, SEEK_CUR);
+  if (off == -1)
+    return fail_errno(&s->fail, "lseek");
+  fd_flob f{s, static_cast<uint8_t*>(std::malloc(FLOB_BODY)), FLOB_BODY};
+  if (!f.buf)
+    return fail_errno(&s->fail, "malloc");
+  int got = read_full(s, f.buf, FLOB_BODY);
+  if (got < 0) {
+    std::free(f.buf);
+    return false;
+  }
+  fsh_flob_bytes_t b{f.buf, static_cast<size_t>(got), off, fd_flob_more, &f};
+  if (!fsh_flob_cut(l, &b, &s->fail)) {
+    std::free(f.buf);
+    return false;
+  }
+  fsh_flob_keep(l, first, f.buf);
+  return true;
 }
 
-// The FLOB loop. False, with the list released, after a failure.
-static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, block_list* l)
+// The FLOB loop, after the archive header: reads each FLOB header and its
+// blocks, seeking from FLOB to FLOB, until the header's FLOB count is
+// reached (the first FLOB is always read) or a FLOB header has the wrong
+// magic. False, with the list released, after a failure.
+static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list_t* l)
 {
   fsh_flob_header_t flobhdr;
   // The first FLOB is read whatever count the header gives; the count is
@@ -373,48 +340,66 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, block_list* l)
     int64_t next = static_cast<int64_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE;
     if (s->mem)
       s->pos = next;
-    else if (lseek(s->fd, static_cast<off_t>(next), SEEK_SET) == -1 && !src_fail_errno(s, "fseek"))
+    else if (lseek(s->fd, static_cast<off_t>(next), SEEK_SET) == -1) {
+      fail_errno(&s->fail, "fseek");
       break;
+    }
   }
-  list_drop(l);
+  fsh_block_list_drop(l);
   return false;
 }
 
-fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr)
+// Reads the container into a->blk. -1 after a failure (the reason in
+// s->fail), -2 when memory ran out while decoding, else 0.
+static int read_archive(fsh_src* s, fsh_archive_t* a, const char** no_memory)
 {
-  fsh_src s{fd, nullptr, 0, 0, nullptr, 0, false};
-  block_list l{nullptr, 0, 0};
-  read_flobs(&s, fhdr, &l);
-  return list_done(&l);
-}
-
-int fsh_read_archive_mem(const uint8_t* p, size_t size, fsh_block_t** blk, char* err, size_t errlen)
-{
-  fsh_src s{-1, p, static_cast<int64_t>(size), 0, err, errlen, false};
+  *a = {};
   fsh_file_header_t fhdr;
-  *blk = nullptr;
-  int r = read_file_header(&s, &fhdr);
+  int r = read_file_header(s, &fhdr);
   if (r == -1)
-    src_fail(&s, "# no RL90 header\n");
+    fail_at(&s->fail, "# no RL90 header\n");
   if (r != 0)
     return -1;
-  block_list l{nullptr, 0, 0};
-  if (!read_flobs(&s, &fhdr, &l))
+  vlog("filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
+  vlog("reading flob %d\n", 0);
+  fsh_block_list_t l{nullptr, 0, 0};
+  if (!read_flobs(s, &fhdr, &l))
     return -1;
-  *blk = list_done(&l);
+  fsh_block_list_done(&l, a);
+  if ((*no_memory = fsh_archive_decode(a)) != nullptr) {
+    int err = errno;  // the reason the program gives
+    fsh_archive_free(a);
+    errno = err;
+    return -2;
+  }
   return 0;
 }
 
-void fsh_free_block_data(fsh_block_t* blk)
+void fsh_archive_read(int fd, fsh_archive_t* a)
 {
-  if (!blk)
-    return;
-  for (; blk->hdr.type != FSH_BLK_ILL; blk++) {
-    if (blk->hdr.owner)
-      std::free(blk->data);
-    blk->data = nullptr;
-    blk->hdr.owner = 0;
+  fsh_src s{fd, nullptr, 0, 0, {}};
+  const char* no_memory = nullptr;
+  int r = read_archive(&s, a, &no_memory);
+  if (r == -1)
+    fatal("%s", s.fail.msg);
+  if (r == -2)
+    fatal_errno(no_memory);
+}
+
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen)
+{
+  fsh_src s{-1, p, static_cast<int64_t>(size), 0, {}};
+  const char* no_memory = nullptr;
+  int r = read_archive(&s, a, &no_memory);
+  if (r == -1 && errlen) {
+    // Kept as a sentence, without the log's "# " and the line feed.
+    const char* m = std::strncmp(s.fail.msg, "# ", 2) == 0 ? s.fail.msg + 2 : s.fail.msg;
+    size_t n = std::strcspn(m, "\n");
+    std::snprintf(err, errlen, "%.*s", static_cast<int>(n), m);
   }
+  if (r == -2 && errlen)
+    std::snprintf(err, errlen, "out of memory while decoding");
+  return r;
 }
 
 const char* guid_to_string(uint64_t guid)
@@ -592,40 +577,55 @@ static bool track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
   return true;
 }
 
-// Allocation failures of the decoders: they return these instead of a
-// count, with the array as far as it came released.
-constexpr int DECODE_NO_REALLOC = -1, DECODE_NO_MALLOC = -2;
+static void free_tracks(track_t* trk, int cnt)
+{
+  for (int i = 0; i < cnt; i++)
+    std::free(trk[i].tseg);
+  std::free(trk);
+}
 
-static int fsh_track_decode0(const fsh_block_t* blk, track_t** trk)
+static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt);
+
+// The tracks: their metas in list order, then their segments. Returns the
+// count; -1, with nothing kept and the failed call's name in `failed`,
+// when memory runs out.
+static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** failed)
 {
   track_t* t = nullptr;
   int cnt = 0;
   *trk = nullptr;
   vlog("decoding track metas\n");
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    vlog("decoding 0x%02x\n", blk->hdr.type);
-    if (blk->hdr.type != FSH_BLK_TMETA)
+  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
+    vlog("decoding 0x%02x\n", b->hdr.type);
+    if (b->hdr.type != FSH_BLK_TMETA)
       continue;
     vlog("track meta\n");
     fsh_track_meta_t m;
-    if (!track_meta_load(blk, &m))
+    if (!track_meta_load(b, &m))
       continue;
     track_t* g = grow_array(t, cnt + 1u);
     if (!g) {
-      fsh_free_tracks(t, cnt);
-      return DECODE_NO_REALLOC;
+      free_tracks(t, cnt);
+      *failed = "realloc";
+      return -1;
     }
     t = g;
     track_t* n = &t[cnt];
-    n->bhdr = &blk->hdr;
+    n->bhdr = &b->hdr;
     n->mta = m;
     n->first_id = n->last_id = 0;
     n->tseg = static_cast<track_segment_t*>(std::calloc(m.guid_cnt + 1u, sizeof(track_segment_t)));
     if (!n->tseg) {
-      fsh_free_tracks(t, cnt);
-      return DECODE_NO_MALLOC;
+      free_tracks(t, cnt);
+      *failed = "malloc";
+      return -1;
     }
     cnt++;
+  }
+  if (!tseg_decode(blk, t, cnt)) {
+    free_tracks(t, cnt);
+    *failed = "malloc";
+    return -1;
   }
   *trk = t;
   return cnt;
@@ -651,7 +651,7 @@ static int tseg_points(const fsh_block_t* b)
 // Segments are found by the GUID of their block. The blocks are indexed by
 // GUID once, keeping list order among equal GUIDs, so that the last block
 // of a GUID (which replaces any earlier one) is found in log time.
-static bool fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
+static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
 {
   struct entry {
     uint64_t guid;
@@ -687,34 +687,6 @@ static bool fsh_tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
   }
   std::free(idx);
   return true;
-}
-
-int fsh_track_decode_nx(const fsh_block_t* blk, track_t** trk)
-{
-  int cnt = fsh_track_decode0(blk, trk);
-  if (cnt >= 0 && !fsh_tseg_decode(blk, *trk, cnt)) {
-    fsh_free_tracks(*trk, cnt);
-    *trk = nullptr;
-    return DECODE_NO_MALLOC;
-  }
-  return cnt;
-}
-
-int fsh_track_decode(const fsh_block_t* blk, track_t** trk)
-{
-  int cnt = fsh_track_decode_nx(blk, trk);
-  if (cnt == DECODE_NO_REALLOC)
-    fatal_errno("realloc");
-  if (cnt == DECODE_NO_MALLOC)
-    fatal_errno("malloc");
-  return cnt;
-}
-
-void fsh_free_tracks(track_t* trk, int cnt)
-{
-  for (int i = 0; i < cnt; i++)
-    std::free(trk[i].tseg);
-  std::free(trk);
 }
 
 // Walks the parts of a route block in order, cutting at the first part that
@@ -803,10 +775,12 @@ static bool route_load(const fsh_block_t* b, route21_t* r)
   return true;
 }
 
-int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte)
+// The routes in list order; the count, or -1 as decode_tracks.
+static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** failed)
 {
   route21_t* r = nullptr;
   int cnt = 0;
+  *rte = nullptr;
   vlog("decoding routes\n");
   for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
     vlog("decoding 0x%02x\n", blk->hdr.type);
@@ -819,8 +793,8 @@ int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte)
     route21_t* g = grow_array(r, cnt + 1u);
     if (!g) {
       std::free(r);
-      *rte = nullptr;
-      return DECODE_NO_REALLOC;
+      *failed = "realloc";
+      return -1;
     }
     r = g;
     r[cnt++] = n;
@@ -829,10 +803,30 @@ int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte)
   return cnt;
 }
 
-int fsh_route_decode(const fsh_block_t* blk, route21_t** rte)
+const char* fsh_archive_decode(fsh_archive_t* a)
 {
-  int cnt = fsh_route_decode_nx(blk, rte);
-  if (cnt < 0)
-    fatal_errno("realloc");
-  return cnt;
+  const char* failed = nullptr;
+  int n = decode_routes(a->blk, &a->rte, &failed);
+  if (n < 0)
+    return failed;
+  a->rte_cnt = n;
+  n = decode_tracks(a->blk, &a->trk, &failed);
+  if (n < 0) {
+    std::free(a->rte);
+    a->rte = nullptr;
+    a->rte_cnt = 0;
+    return failed;
+  }
+  a->trk_cnt = n;
+  return nullptr;
+}
+
+void fsh_archive_free(fsh_archive_t* a)
+{
+  std::free(a->rte);
+  free_tracks(a->trk, a->trk_cnt);
+  if (a->blk)
+    free_block_data(a->blk, a->blk_cnt);
+  std::free(a->blk);
+  *a = {};
 }

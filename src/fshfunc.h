@@ -78,17 +78,50 @@ struct fsh_timestamp_t {
 
 static_assert(sizeof(fsh_block_t) == 24, "a block list entry is 24 bytes");
 
-int fsh_read_file_header(int fd, fsh_file_header_t* fhdr);
-int fsh_read_flob_header(int fd, fsh_flob_header_t* flobhdr);
-int fsh_block_count(const fsh_block_t* blk);
-// Appends the blocks of the FLOB whose header has just been read.
-fsh_block_t* fsh_block_read(int fd, fsh_block_t* blk);
-// The FLOB loop, after the archive header: reads each FLOB header and its
-// blocks, seeking from FLOB to FLOB, until the header's FLOB count is
-// reached (the first FLOB is always read) or a FLOB header has the wrong
-// magic. Returns the block list (null when no FLOB was read).
-fsh_block_t* fsh_read_flobs(int fd, const fsh_file_header_t* fhdr);
-void fsh_free_block_data(fsh_block_t* blk);
+// Why reading stopped: the message as brinecast prints it before it ends
+// ("# " and the line feed included where the program's text has them).
+struct fsh_failure_t {
+  char msg[256];
+};
+
+// The block list while it is built: the count is kept beside it, so that
+// appending a FLOB costs its own blocks, not a walk over all earlier ones.
+struct fsh_block_list_t {
+  fsh_block_t* a;
+  size_t cnt;  // entries before the terminator
+  size_t cap;
+};
+
+// One FLOB's bytes, from just after its header, as a source has them.
+struct fsh_flob_bytes_t {
+  const uint8_t* p;
+  size_t have;  // bytes at p
+  int64_t off;  // where p lies in the file (for the log)
+  // Asked when the data of the FLOB's last block runs past the `have`
+  // bytes (it may run past the end of the FLOB into the bytes that
+  // follow): makes up to `need` bytes available at p, as far as the file
+  // goes (p may move). False after a failure, with the reason in `fail`.
+  // Null when the `have` bytes are all the file has.
+  bool (*more)(fsh_flob_bytes_t* b, size_t need, fsh_failure_t* fail);
+  void* ctx;  // for `more`
+};
+
+// Cuts the blocks out of one FLOB's bytes and appends them to the list,
+// with the end conditions of a block-by-block read: a header is read while
+// pos + 28 <= 65536 (pos counted after the FLOB header), a short header or
+// short data mean the file ended there. Each entry's data points into b->p;
+// a block cut short by the end of the file gets a zero-filled copy of its
+// own (hdr.owner set). Logs each block. False after a failure (the list
+// must then be dropped).
+bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail);
+// The list takes over `buf`, an allocation that holds the bytes of the FLOB
+// whose blocks begin at entry `first` (their data pointing into it): the
+// data is moved together, without the headers between, and the buffer
+// shrunk to it; the entry `first` owns it.
+void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf);
+// Releases a list that could not be completed, and what its entries own.
+void fsh_block_list_drop(fsh_block_list_t* l);
+
 // The list entry whose header `bhdr` is (the header is its first member).
 inline const fsh_block_t* fsh_block_of(const fsh_block_header_t* bhdr)
 {
@@ -272,18 +305,42 @@ struct fsh_rwpt_iter {
 fsh_rwpt_iter fsh_route_wpts(const route21_t* rte);
 bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
-int fsh_track_decode(const fsh_block_t* blk, track_t** trk);
-int fsh_route_decode(const fsh_block_t* blk, route21_t** rte);
+// ---------------------------------------------------------------------
+// The decoded archive: the block list and the routes and tracks decoded
+// from it. Everything else (waypoints, texts, points) is read from the
+// blocks' data when it is written. Writers and the GDAL driver borrow it;
+// only fsh_archive_free releases it.
+struct fsh_archive_t {
+  fsh_block_t* blk;  // blk_cnt entries and an FSH_BLK_ILL terminator; null when no FLOB was read
+  size_t blk_cnt;
+  route21_t* rte;
+  int rte_cnt;
+  track_t* trk;
+  int trk_cnt;
+};
 
-// For hosts that must not end (the GDAL driver): the whole archive read
-// from `size` bytes in memory, which must stay there while the list
-// lives; the blocks' data points into them. Returns 0, or -1 with the
-// reason in `err` (the message the program would print), never exiting.
-// The decoders alike return a negative count, and no array, when memory
-// runs out.
-int fsh_read_archive_mem(const uint8_t* p, size_t size, fsh_block_t** blk, char* err, size_t errlen);
-int fsh_track_decode_nx(const fsh_block_t* blk, track_t** trk);
-int fsh_route_decode_nx(const fsh_block_t* blk, route21_t** rte);
-void fsh_free_tracks(track_t* trk, int cnt);
+// The programs' path: reads the archive from descriptor `fd` (read and
+// sought) and decodes it, logging as it goes. A failure ends the process
+// with its message and status 1.
+void fsh_archive_read(int fd, fsh_archive_t* a);
+
+// For hosts that must not end (the GDAL driver): the archive read from
+// `size` bytes in memory, which must stay there while the archive lives
+// (the blocks' data points into them). Returns 0; -1 with the reason in
+// `err` (the message the program would print, as a sentence without the
+// log's "# " and line feed); or -2 when memory ran out while decoding.
+// What was read is released on failure.
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen);
+
+// The list is whole: the archive takes it over (exactly its entries
+// allocated) and `l` is left empty.
+void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a);
+
+// Decodes the routes and the tracks of a->blk (one pass over the list for
+// each). Returns null; or, with nothing decoded, the name of the call
+// that failed for want of memory ("realloc", "malloc"; errno says why).
+const char* fsh_archive_decode(fsh_archive_t* a);
+
+void fsh_archive_free(fsh_archive_t* a);
 
 #endif

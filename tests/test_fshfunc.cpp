@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fshfunc.h"
 #include "test_support.h"
@@ -40,7 +41,7 @@ TEST(Text, Timestamps)
 
 TEST(Container, BlocksKeepTheirDataWithEvenLengths)
 {
-  fsh_block_t* blk = read_archive(R"(
+  test_archive a(R"(
 archive flobs=2
 flob
 block type=0x05 guid=0-0-0-1
@@ -51,48 +52,47 @@ block type=0x07 guid=0-0-0-3 len=65535
 zeros 65535
 u8 0x99
 )");
-  ASSERT_EQ(fsh_block_count(blk), 3);
-  EXPECT_EQ(blk[0].hdr.len, 5);
-  EXPECT_EQ(fsh_block_data_len(&blk[0]), 5);  // in a buffer of 6, zero padded
-  EXPECT_EQ(std::memcmp(blk[0].data, "\x01\x02\x03\x04\x05\x00", 6), 0);
-  EXPECT_EQ(blk[1].hdr.guid, 2u);
-  EXPECT_NE(blk[1].data, nullptr);  // empty, but there
-  EXPECT_EQ(fsh_block_data_len(&blk[1]), 0);
+  ASSERT_EQ(a.blk_cnt, 3u);
+  EXPECT_EQ(a.blk[0].hdr.len, 5);
+  EXPECT_EQ(fsh_block_data_len(&a.blk[0]), 5);  // in a buffer of 6, zero padded
+  EXPECT_EQ(std::memcmp(a.blk[0].data, "\x01\x02\x03\x04\x05\x00", 6), 0);
+  EXPECT_EQ(a.blk[1].hdr.guid, 2u);
+  EXPECT_NE(a.blk[1].data, nullptr);  // empty, but there
+  EXPECT_EQ(fsh_block_data_len(&a.blk[1]), 0);
   // Two FLOBs give one list: the second FLOB's block took the place of
   // the first FLOB's terminator.
-  EXPECT_EQ(blk[2].hdr.type, 0x07);
-  EXPECT_EQ(fsh_block_data_len(&blk[2]), 65535);  // in a buffer of 65536
-  EXPECT_EQ(blk[2].data[65535], 0x99);
-  EXPECT_EQ(blk[3].hdr.type, FSH_BLK_ILL);
-  EXPECT_EQ(blk[3].data, nullptr);
-  free_archive(blk);
+  EXPECT_EQ(a.blk[2].hdr.type, 0x07);
+  EXPECT_EQ(fsh_block_data_len(&a.blk[2]), 65535);  // in a buffer of 65536
+  EXPECT_EQ(a.blk[2].data[65535], 0x99);
+  EXPECT_EQ(a.blk[3].hdr.type, FSH_BLK_ILL);
+  EXPECT_EQ(a.blk[3].data, nullptr);
 }
 
 TEST(Container, TruncatedDataIsKeptZeroFilled)
 {
   clear_log();
-  fsh_block_t* blk = read_archive(R"(
+  test_archive a(R"(
 archive
 flob
 block type=0x05 guid=0-0-0-1
 hex 0102030405060708
 cut back=3
 )");
-  ASSERT_EQ(fsh_block_count(blk), 1);
-  EXPECT_EQ(std::memcmp(blk[0].data, "\x01\x02\x03\x04\x05\x00\x00\x00", 8), 0);
+  ASSERT_EQ(a.blk_cnt, 1u);
+  EXPECT_EQ(std::memcmp(a.blk[0].data, "\x01\x02\x03\x04\x05\x00\x00\x00", 8), 0);
   EXPECT_NE(logged().find("# block data truncated, read 5 of 8\n"), std::string::npos) << logged();
-  free_archive(blk);
 }
 
 TEST(Container, FirstBlockEmptyLeavesOnlyTheTerminator)
 {
-  fsh_block_t* blk = read_archive("archive\nflob\n");
-  EXPECT_EQ(fsh_block_count(blk), 0);
-  ASSERT_NE(blk, nullptr);
-  EXPECT_EQ(blk[0].hdr.type, FSH_BLK_ILL);
-  free_archive(blk);
-  EXPECT_EQ(fsh_block_count(nullptr), 0);
-  fsh_free_block_data(nullptr);
+  test_archive a("archive\nflob\n");
+  EXPECT_EQ(a.blk_cnt, 0u);
+  ASSERT_NE(a.blk, nullptr);
+  EXPECT_EQ(a.blk[0].hdr.type, FSH_BLK_ILL);
+  // An archive that holds nothing is released like any other.
+  fsh_archive_t none{};
+  fsh_archive_free(&none);
+  EXPECT_EQ(none.blk, nullptr);
 }
 
 TEST(Container, ManyBlocksGrowOneList)
@@ -104,39 +104,99 @@ TEST(Container, ManyBlocksGrowOneList)
       desc += "block type=0x05 guid=0-0-" + std::to_string(f) + "-" + std::to_string(b) + "\nu32 " +
               std::to_string(f * 1000 + b) + "\n";
   }
-  fsh_block_t* blk = read_archive(desc);
-  ASSERT_EQ(fsh_block_count(blk), 2100);
+  test_archive a(desc);
+  ASSERT_EQ(a.blk_cnt, 2100u);
   for (int i = 0; i < 2100; i++)
-    ASSERT_EQ(le_u32(blk[i].data), static_cast<uint32_t>(i / 700 * 1000 + i % 700)) << i;
-  free_archive(blk);
+    ASSERT_EQ(le_u32(a.blk[i].data), static_cast<uint32_t>(i / 700 * 1000 + i % 700)) << i;
+}
+
+// The bytes of the file of `description`.
+std::vector<uint8_t> fixture_bytes(const std::string& description)
+{
+  int fd = fixture_fd(description);
+  std::vector<uint8_t> file;
+  uint8_t buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    file.insert(file.end(), buf, buf + n);
+  close(fd);
+  return file;
+}
+
+// The two sources (a descriptor, as the programs read; memory, as the GDAL
+// driver reads) give the same block list: the same headers and the same
+// data, wherever a block ends.
+TEST(Container, MemoryAndDescriptorGiveOneList)
+{
+  const char* cases[] = {
+      // A block whose data runs past its FLOB into the next one's bytes.
+      "archive flobs=2\nflob\nblock type=0x05 guid=0-0-0-1 len=65000\nzeros 65000\n"
+      "block type=0x06 guid=0-0-0-2 len=2000\nhex 0102\nzeros 1998\nflob\nwpt guid=0-0-0-3\n",
+      // The file ends in a block's data: zero filled.
+      "archive\nflob\nwpt guid=0-0-0-1 name=\"ab\"\nblock type=0x05 guid=0-0-0-2\nhex 0102030405060708\ncut back=3\n",
+      // The file ends in the data of the only block.
+      "archive\nflob\nblock type=0x05 guid=0-0-0-2\nhex 0102030405060708\ncut back=3\n",
+      // A FLOB filled up to its end, odd lengths, an empty block.
+      "archive flobs=1\nflob\nblock type=0x05 guid=0-0-0-1 len=65479\nzeros 65479\n"
+      "block type=0x06 guid=0-0-0-2 len=0\n",
+      // The second FLOB header has the wrong magic: the first FLOB is all.
+      "archive flobs=2\nflob\nwpt guid=0-0-0-1\nflob magic=\"RAYFLOB2\"\nwpt guid=0-0-0-2\n",
+  };
+  for (const char* c : cases) {
+    test_archive fd(c);
+    std::vector<uint8_t> file = fixture_bytes(c);
+    fsh_archive_t mem;
+    char err[256] = "";
+    ASSERT_EQ(fsh_archive_read_mem(file.data(), file.size(), &mem, err, sizeof err), 0) << err;
+    ASSERT_EQ(mem.blk_cnt, fd.blk_cnt) << c;
+    for (size_t i = 0; i <= fd.blk_cnt; i++) {
+      const fsh_block_t &x = fd.blk[i], &y = mem.blk[i];
+      EXPECT_EQ(x.hdr.guid, y.hdr.guid) << c << i;
+      EXPECT_EQ(x.hdr.len, y.hdr.len) << c << i;
+      EXPECT_EQ(x.hdr.type, y.hdr.type) << c << i;
+      ASSERT_EQ(x.data == nullptr, y.data == nullptr) << c << i;
+      if (x.data) {
+        EXPECT_EQ(std::memcmp(x.data, y.data, static_cast<size_t>((x.hdr.len + 1) & ~1)), 0) << c << i;
+      }
+    }
+    fsh_archive_free(&mem);
+  }
+}
+
+// From memory a failure is returned as a sentence, the program's message
+// without the log's "# " and line feed, and nothing is kept.
+TEST(Container, MemoryFailuresAreReturned)
+{
+  struct {
+    const char* desc;
+    const char* err;
+  } cases[] = {
+      {"archive magic=\"RL80\"\nflob\n", "no RL90 header"},
+      {"archive\ncut at=3\n", "file header truncated, read 3 of 28"},
+      {"archive\nflob\ncut at=38\n", "flob header truncated, read 10 of 14"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = fixture_bytes(c.desc);
+    fsh_archive_t a;
+    char err[256] = "";
+    EXPECT_EQ(fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err), -1) << c.desc;
+    EXPECT_STREQ(err, c.err);
+    EXPECT_EQ(a.blk, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------
 // Decoding.
 
-struct decoded {
-  fsh_block_t* blk;
-  track_t* trk = nullptr;
-  route21_t* rte = nullptr;
-  int trk_cnt = 0, rte_cnt = 0;
-
-  explicit decoded(const std::string& desc) : blk(read_archive(desc))
-  {
-    clear_log();
-    rte_cnt = fsh_route_decode(blk, &rte);
-    trk_cnt = fsh_track_decode(blk, &trk);
-  }
-  ~decoded()
-  {
-    std::free(rte);
-    fsh_free_tracks(trk, trk_cnt);
-    free_archive(blk);
-  }
-};
+// What the decoders logged: the log from their first line on.
+std::string decode_log()
+{
+  size_t at = logged().find("# decoding routes\n");
+  return at == std::string::npos ? std::string() : logged().substr(at);
+}
 
 TEST(Decode, SegmentsAreFoundByGuid)
 {
-  decoded d(R"(
+  test_archive d(R"(
 archive
 flob
 tmeta guid=0-0-1-0 name="A" segs=0-0-0-1,0-0-0-9,0-0-0-2
@@ -170,7 +230,7 @@ pt north=4 east=4
 
 TEST(Decode, RouteParts)
 {
-  decoded d(R"(
+  test_archive d(R"(
 archive
 flob
 route guid=0-0-0-1 name="R" cmt="c"
@@ -215,23 +275,19 @@ rwpt guid=0-0-0-8 north=20 name="x"
   EXPECT_EQ(w.north, 20);
   EXPECT_EQ(it.off, fsh_block_data_len(&d.blk[1]));
   EXPECT_FALSE(fsh_route_wpt_next(&it, &g, &w));
-  EXPECT_EQ(logged().find("block"), std::string::npos) << logged();
+  EXPECT_EQ(decode_log().find("block"), std::string::npos) << logged();
 }
 
 TEST(Decode, EveryBlockIsLoggedByBothPasses)
 {
-  fsh_block_t* blk = read_archive("archive\nflob\nblock type=0x42 guid=1-1-1-1\nu8 1\nwpt guid=0-0-0-1\n");
-  clear_log();
-  route21_t* rte;
-  track_t* trk;
-  EXPECT_EQ(fsh_route_decode(blk, &rte), 0);
-  EXPECT_EQ(fsh_track_decode(blk, &trk), 0);
-  EXPECT_EQ(rte, nullptr);
-  EXPECT_EQ(trk, nullptr);
-  EXPECT_EQ(logged(),
+  test_archive a("archive\nflob\nblock type=0x42 guid=1-1-1-1\nu8 1\nwpt guid=0-0-0-1\n");
+  EXPECT_EQ(a.rte_cnt, 0);
+  EXPECT_EQ(a.trk_cnt, 0);
+  EXPECT_EQ(a.rte, nullptr);
+  EXPECT_EQ(a.trk, nullptr);
+  EXPECT_EQ(decode_log(),
             "# decoding routes\n# decoding 0x42\n# decoding 0x01\n"
             "# decoding track metas\n# decoding 0x42\n# decoding 0x01\n");
-  free_archive(blk);
 }
 
 // Damaged records: every count and length from the card is cut to what its
@@ -239,7 +295,7 @@ TEST(Decode, EveryBlockIsLoggedByBothPasses)
 // beyond a block's data is ever read (the sanitizer build checks that).
 TEST(Damaged, RecordsAreCutToTheirBlocks)
 {
-  decoded d(R"(
+  test_archive d(R"(
 archive
 flob
 # 58-byte meta naming 3 segments, room for 1 GUID
@@ -282,10 +338,10 @@ hex 0102
   EXPECT_LE(it.off, fsh_block_data_len(fsh_block_of(d.rte[1].bhdr)));
 
   // Both passes were logged; these lines came from the cuts.
-  std::string cuts;
-  for (size_t p = 0, e; (e = logged().find('\n', p)) != std::string::npos; p = e + 1)
-    if (logged().compare(p, 8, "# block ") == 0)
-      cuts += logged().substr(p, e + 1 - p);
+  std::string cuts, log = decode_log();
+  for (size_t p = 0, e; (e = log.find('\n', p)) != std::string::npos; p = e + 1)
+    if (log.compare(p, 8, "# block ") == 0)
+      cuts += log.substr(p, e + 1 - p);
   EXPECT_EQ(cuts,
             "# block 0-0-0-3, type 0x21: route GUIDs cut from 500 to 1\n"
             "# block 0-0-0-4, type 0x21: route waypoint 0 texts cut from 203 to 8 bytes\n"
@@ -299,7 +355,7 @@ hex 0102
 
 TEST(Damaged, WaypointBlocks)
 {
-  fsh_block_t* blk = read_archive(R"(
+  test_archive a(R"(
 archive
 flob
 wpt guid=0-0-0-1 name="Harbour" cmt="entrance" cmt_len=255
@@ -309,14 +365,13 @@ zeros 47
   clear_log();
   uint64_t g;
   fsh_wpt_data_t w;
-  ASSERT_TRUE(fsh_wpt01_get(&blk[0], &g, &w));
+  ASSERT_TRUE(fsh_wpt01_get(&a.blk[0], &g, &w));
   EXPECT_EQ(std::string(w.txt_data, w.name_len), "Harbour");
   EXPECT_EQ(std::string(w.txt_data + w.name_len, w.cmt_len), "entrance");
-  EXPECT_FALSE(fsh_wpt01_get(&blk[1], &g, &w));
+  EXPECT_FALSE(fsh_wpt01_get(&a.blk[1], &g, &w));
   EXPECT_EQ(logged(),
             "# block 0-0-0-1, type 0x01: waypoint texts cut from 262 to 15 bytes\n"
             "# block 0-0-0-2, type 0x01: waypoint of 47 bytes skipped, needs 48\n");
-  free_archive(blk);
 }
 
 }  // namespace

@@ -46,18 +46,12 @@ int fixture_fd(const std::string& description)
   return fd;
 }
 
-fsh_block_t* read_archive(const std::string& description)
+test_archive::test_archive(const std::string& description) : fsh_archive_t{}
 {
+  clear_log();
   int fd = fixture_fd(description);
-  fsh_file_header_t fhdr;
-  EXPECT_EQ(fsh_read_file_header(fd, &fhdr), 0);
-  fsh_block_t* blk = fsh_read_flobs(fd, &fhdr);
+  fsh_archive_read(fd, this);
   close(fd);
-  return blk;
 }
 
-void free_archive(fsh_block_t* blk)
-{
-  fsh_free_block_data(blk);
-  std::free(blk);
-}
+test_archive::~test_archive() { fsh_archive_free(this); }

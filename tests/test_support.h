@@ -15,9 +15,13 @@ void clear_log();
 // Builds the file of `description` and returns a descriptor open on it.
 int fixture_fd(const std::string& description);
 
-// Reads a whole archive as brinecast does; the caller releases it with
-// free_archive.
-fsh_block_t* read_archive(const std::string& description);
-void free_archive(fsh_block_t* blk);
+// The archive of `description`, read and decoded as brinecast reads it;
+// released when it goes.
+struct test_archive : fsh_archive_t {
+  explicit test_archive(const std::string& description);
+  ~test_archive();
+  test_archive(const test_archive&) = delete;
+  test_archive& operator=(const test_archive&) = delete;
+};
 
 #endif
