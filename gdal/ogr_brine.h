@@ -79,11 +79,21 @@ class OGRBrineLayer : public OGRLayer
     OGRFeatureDefn* GetLayerDefn() override { return m_poFeatureDefn; }
     int TestCapability(const char* cap) override;
     GIntBig GetFeatureCount(int bForce) override;
-    OGRErr GetExtent(OGREnvelope* psExtent, int bForce) override;
+    // The extent known at open. GDAL 3.11 (RFC 107) lets a driver override
+    // IGetExtent only, called by GetExtent for a valid geometry field;
+    // before, GetExtent itself, in two forms.
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 11, 0)
+    OGRErr IGetExtent(int iGeomField, OGREnvelope* psExtent, bool bForce) override;
+#else
+    OGRErr GetExtent(OGREnvelope* psExtent, int bForce) override { return GetExtent(0, psExtent, bForce); }
     OGRErr GetExtent(int iGeomField, OGREnvelope* psExtent, int bForce) override
     {
-        return iGeomField == 0 ? GetExtent(psExtent, bForce) : OGRLayer::GetExtent(iGeomField, psExtent, bForce);
+        return iGeomField == 0 ? KnownExtent(psExtent) : OGRLayer::GetExtent(iGeomField, psExtent, bForce);
     }
+#endif
+
+  private:
+    OGRErr KnownExtent(OGREnvelope* psExtent) const;
 };
 
 #endif

@@ -16,29 +16,45 @@ namespace {
 constexpr size_t ADM_MAX_FILE = size_t{1} << 32;
 
 // The header check. An ADM file carries no magic, so its structure is
-// checked instead, on the first bytes that GDAL has read and the file's
-// size: a file is taken for an ADM track file only when
+// checked instead, on the first bytes of the file and its size: a file is
+// taken for an ADM track file only when
 //   - it is not an FSH archive, and holds at least its 45-byte header;
 //   - both descriptor tables start after the header, have 1 to 4096
-//     entries (the data table: 0 to 4096), and lie in the bytes read;
+//     entries (the data table: 0 to 4096), and lie in the first 64 KiB;
 //   - the header data area starts after the header, and every name, point
 //     count and point offset field lies in the bytes read;
 //   - the header table gives both a point count and a first-point offset,
 //     the points start after the header, and every point lies in the file.
 // Random bytes pass this with a chance far below 2^-60; a GPX or any other
 // text document fails at the table offsets, which its letters make huge.
-bool adm_header_ok(const uint8_t* p, size_t have, uint64_t file_size)
+constexpr uint32_t ADM_PROBE = 65536;  // the bytes the tables must lie in
+
+// The header's own fields: the first 45 bytes decide for nearly every file
+// that is not an ADM file, without reading more of it.
+bool adm_fixed_fields_ok(const uint8_t* p, size_t have)
 {
     if (have < ADM_HEADER_SIZE || std::memcmp(p, "RL90 FLASH FILE", 15) == 0)
         return false;
     adm_view_t v;
+    if (!adm_read(p, ADM_HEADER_SIZE, &v))
+        return false;
+    const adm_trk_header_t& th = v.th;
+    auto table_ok = [](uint32_t start, uint32_t entries, uint32_t least) {
+        return start >= ADM_HEADER_SIZE && entries >= least && entries <= 4096 &&
+               start + uint64_t{ADM_DESCRIPTOR_SIZE} * entries <= ADM_PROBE;
+    };
+    return table_ok(th.start_hdr_tbl, th.hdr_tbl_entries, 1) &&
+           table_ok(th.start_data_desc_tbl, th.data_desc_tbl_entries, 0) && th.start_hdr >= ADM_HEADER_SIZE;
+}
+
+// The tables and the header data area, in the `have` bytes read; the
+// points, in a file of `file_size` bytes (asked for last: a stat).
+bool adm_header_ok(const uint8_t* p, size_t have, uint64_t (*file_size)(void*), void* ctx)
+{
+    adm_view_t v;
     if (!adm_read(p, have, &v))
         return false;
     const adm_trk_header_t& th = v.th;
-    if (th.start_hdr_tbl < ADM_HEADER_SIZE || th.hdr_tbl_entries < 1 || th.hdr_tbl_entries > 4096 ||
-        th.start_data_desc_tbl < ADM_HEADER_SIZE || th.data_desc_tbl_entries > 4096 ||
-        th.start_hdr < ADM_HEADER_SIZE)
-        return false;
     if (v.hdr_tbl.in_file != th.hdr_tbl_entries || v.data_tbl.in_file != th.data_desc_tbl_entries ||
         v.fields_out != 0)
         return false;
@@ -46,7 +62,7 @@ bool adm_header_ok(const uint8_t* p, size_t have, uint64_t file_size)
     for (uint32_t k = 0; k < v.hdr_tbl.in_file; k++)
         count = count || adm_descriptor(&v, &v.hdr_tbl, k).type == ADM_FIELD_POINT_COUNT;
     return count && v.have_dstart && v.dstart >= ADM_HEADER_SIZE &&
-           v.dstart + uint64_t{ADM_TRACK_POINT_SIZE} * v.numtp <= file_size;
+           v.dstart + uint64_t{ADM_TRACK_POINT_SIZE} * v.numtp <= file_size(ctx);
 }
 
 uint64_t file_size_of(GDALOpenInfo* oi)
@@ -179,12 +195,19 @@ class OGRAdmDataSource final : public GDALDataset
     int TestCapability(const char*) override { return FALSE; }
 };
 
+// GDAL runs this on every file that any client opens: the header's own
+// fields are checked on the bytes GDAL already holds (1 KiB at least), and
+// only a file that passes is read further, up to 64 KiB, for its tables.
 int AdmIdentify(GDALOpenInfo* oi)
 {
-    if (oi->fpL == nullptr || oi->nHeaderBytes < ADM_HEADER_SIZE)
+    if (oi->fpL == nullptr || !adm_fixed_fields_ok(oi->pabyHeader, static_cast<size_t>(std::max(oi->nHeaderBytes, 0))))
         return FALSE;
-    oi->TryToIngest(65536);
-    return adm_header_ok(oi->pabyHeader, static_cast<size_t>(oi->nHeaderBytes), file_size_of(oi));
+    auto size = [](void* ctx) { return file_size_of(static_cast<GDALOpenInfo*>(ctx)); };
+    if (adm_header_ok(oi->pabyHeader, static_cast<size_t>(oi->nHeaderBytes), size, oi))
+        return TRUE;
+    if (oi->nHeaderBytes >= static_cast<int>(ADM_PROBE) || !oi->TryToIngest(ADM_PROBE))
+        return FALSE;
+    return adm_header_ok(oi->pabyHeader, static_cast<size_t>(oi->nHeaderBytes), size, oi);
 }
 
 GDALDataset* AdmOpen(GDALOpenInfo* oi)

@@ -165,7 +165,14 @@ GIntBig OGRBrineLayer::GetFeatureCount(int bForce)
     return OGRLayer::GetFeatureCount(bForce);
 }
 
-OGRErr OGRBrineLayer::GetExtent(OGREnvelope* psExtent, int /*bForce*/)
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 11, 0)
+OGRErr OGRBrineLayer::IGetExtent(int /*iGeomField*/, OGREnvelope* psExtent, bool /*bForce*/)
+{
+    return KnownExtent(psExtent);
+}
+#endif
+
+OGRErr OGRBrineLayer::KnownExtent(OGREnvelope* psExtent) const
 {
     if (!m_bHaveExtent)
         return OGRERR_FAILURE;

@@ -472,24 +472,57 @@ class OGRFshDataSource final : public GDALDataset
     int TestCapability(const char*) override { return FALSE; }
 };
 
+bool fsh_magic(const void* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE && std::memcmp(p, "RL90 FLASH FILE", 15) == 0; }
+
+// A card's folder (`ogrinfo /media/card`, as GDAL's Shapefile driver opens
+// a folder of files): the one archive at its top, named ARCHIVE.FSH in any
+// letter case, that starts with the archive magic; empty when the folder
+// holds none or more than one. The card's top holds a few entries: the
+// first 1000 are looked at.
+std::string card_archive(const char* dir)
+{
+    std::string found;
+    char** names = VSIReadDirEx(dir, 1000);
+    int n = 0;
+    for (char** p = names; p && *p; p++)
+        if (EQUAL(*p, "ARCHIVE.FSH") && n++ == 0)
+            found = CPLFormFilename(dir, *p, nullptr);
+    CSLDestroy(names);
+    if (n != 1)
+        return {};
+    uint8_t head[FSH_FILE_HEADER_SIZE];
+    VSILFILE* fp = VSIFOpenL(found.c_str(), "rb");
+    if (!fp)
+        return {};
+    size_t got = VSIFReadL(head, 1, sizeof head, fp);
+    VSIFCloseL(fp);
+    return fsh_magic(head, got) ? found : std::string();
+}
+
 int FshIdentify(GDALOpenInfo* poOpenInfo)
 {
-    return poOpenInfo->nHeaderBytes >= FSH_FILE_HEADER_SIZE &&
-           std::memcmp(poOpenInfo->pabyHeader, "RL90 FLASH FILE", 15) == 0;
+    if (poOpenInfo->bIsDirectory)
+        return !card_archive(poOpenInfo->pszFilename).empty();
+    return poOpenInfo->pabyHeader && fsh_magic(poOpenInfo->pabyHeader, static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0)));
 }
 
 GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
 {
-    if (!FshIdentify(poOpenInfo))
-        return nullptr;
     // Read-only, as GDAL's read-only drivers are: a request for update
     // is declined without an error, and a client that asked for update
     // first (QGIS, ogrinfo -sql) opens the file read-only next.
     if (poOpenInfo->eAccess == GA_Update)
         return nullptr;
+    std::string path = poOpenInfo->pszFilename;
+    if (poOpenInfo->bIsDirectory)
+        path = card_archive(poOpenInfo->pszFilename);
+    else if (!FshIdentify(poOpenInfo))
+        return nullptr;
+    if (path.empty())
+        return nullptr;
     try {
         auto ds = std::make_unique<OGRFshDataSource>();
-        if (!ds->Open(poOpenInfo->pszFilename))
+        if (!ds->Open(path.c_str()))
             return nullptr;
         ds->SetDescription(poOpenInfo->pszFilename);
         return ds.release();
