@@ -57,6 +57,11 @@ def number_is(v, text, fmt, none=(None,)):
     return text not in none and fmt % v == text
 
 
+def shown(v):
+    """A value for a message: its kind where that is what differs."""
+    return "null" if v is None else "NaN" if isinstance(v, float) and math.isnan(v) else repr(v)
+
+
 def cm(depth):
     """A depth in metres as the listing's centimetres; a null or NaN stays one."""
     return depth if depth is None or math.isnan(depth) else round(depth * 100)
@@ -104,14 +109,17 @@ def compare_points(case, feats, elems, decimals, timed):
         depth = value(f, "depth_m")
         if timed:  # waypoints write ele only with a depth
             check(number_is(None if depth is None else -depth, None if ele is None else ele.text, "%.1f"),
-                  where + " depth %r vs ele %s" % (depth, None if ele is None else ele.text))
+                  where + " depth %s vs ele %s" % (shown(depth), None if ele is None else ele.text))
         elif depth is not None:  # track points always write one (0.0 without a depth)
-            check(number_is(-depth, ele.text, "%.1f"), where + " depth %r vs ele %s" % (depth, ele.text))
+            check(number_is(-depth, ele.text, "%.1f"), where + " depth %s vs ele %s" % (shown(depth), ele.text))
         if timed:
             # Day 0 at 00:00:00 is the unit's "no time": null, and only it.
             t = e.find("g:time", NS).text
             got = time_text(f, "time")
-            check(got is None if t == "1970-01-01T00:00:00Z" else got == t, where + " time %s vs %s" % (got, t))
+            if t == "1970-01-01T00:00:00Z":
+                check(got is None, where + " time %s at the unit's zero instant, not null" % got)
+            else:
+                check(got == t, where + " time %s vs %s" % (got, t))
             for field, tag in (("name", "name"), ("cmt", "cmt")):
                 text = e.find("g:" + tag, NS).text or ""
                 v = value(f, field)
@@ -164,8 +172,8 @@ def compare_fsh(case, path):
             where = "%s %s %d" % (case, kind, f.GetFID())
             depth, tempr = value(f, "depth_m"), value(f, "water_temp_c")
             check(number_is(cm(depth), c[5], "%d", ("N/A",)),
-                  where + " depth %r vs %s cm" % (depth, c[5]))
-            check(number_is(tempr, c[4], "%.1f", ("N/A",)), where + " temperature %r vs %s" % (tempr, c[4]))
+                  where + " depth %s vs %s cm" % (shown(depth), c[5]))
+            check(number_is(tempr, c[4], "%.1f", ("N/A",)), where + " temperature %s vs %s" % (shown(tempr), c[4]))
     # Track point lines: depth in centimetres and temperature, written
     # without a no-value test (-1 and 382.2 for none).
     track_lines = [l.split(", ", 11) for l in lines if len(l.split(", ")) >= 12 and l.split(", ")[2].lstrip("-").isdigit()]
@@ -174,10 +182,10 @@ def compare_fsh(case, path):
         where = "%s track point %d" % (case, f.GetFID())
         check(number_is(value(f, "track_seg_point_id"), cols[1], "%d"), where + " track_seg_point_id")
         depth, tempr = value(f, "depth_m"), value(f, "water_temp_c")
-        check(number_is(cm(depth), cols[6], "%d", ("-1",)), where + " depth %r vs %s cm" % (depth, cols[6]))
+        check(number_is(cm(depth), cols[6], "%d", ("-1",)), where + " depth %s vs %s cm" % (shown(depth), cols[6]))
         # 382.2 is also the text of a few real temperatures (raw 65530 to 65534).
         check(number_is(tempr, cols[7], "%.1f", ("382.2",) if tempr is None else ()),
-              where + " temperature %r vs %s" % (tempr, cols[7]))
+              where + " temperature %s vs %s" % (shown(tempr), cols[7]))
 
 
 def compare_adm(case, path):
@@ -205,7 +213,7 @@ def compare_adm(case, path):
         check(number_is(g.GetY(), r[1], "%.4f") and number_is(g.GetX(), r[2], "%.4f"), where + " position")
         for field, col in (("depth_m", 3), ("water_temp_c", 4)):
             v = value(f, field)
-            check(number_is(v, r[col], "%.1f", ("nan",)), where + " %s %r vs %s" % (field, v, r[col]))
+            check(number_is(v, r[col], "%.1f", ("nan",)), where + " %s %s vs %s" % (field, shown(v), r[col]))
     return True
 
 
