@@ -4,6 +4,7 @@
 // what it leaves out of a file that is cut or whose offsets point past it.
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,9 @@ struct point_range_case {
   const char* description;
   uint32_t numtp, pt_cnt;
 };
+
+// GoogleTest names a case by this, not by its bytes.
+void PrintTo(const point_range_case& c, std::ostream* os) { *os << c.what; }
 
 class AdmPointRange : public testing::TestWithParam<point_range_case> {};
 
