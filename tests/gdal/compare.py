@@ -83,7 +83,7 @@ def check_layer(case, lyr):
     check([f.GetFID() for f in feats] == list(range(len(feats))), where + ": FIDs are not 0, 1, ...")
     for fid in (-1, n, n + 1):
         check(lyr.GetFeature(fid) is None, where + ": a feature at FID %d of %d" % (fid, n))
-    for fid in {0, n - 1} if feats else ():
+    for fid in {0, len(feats) - 1} if feats else ():
         got = lyr.GetFeature(fid)
         check(got is not None and got.Equal(feats[fid]), where + ": GetFeature(%d) is not the feature read" % fid)
     boxes = [g.GetEnvelope() for g in (f.GetGeometryRef() for f in feats) if g is not None and not g.IsEmpty()]
