@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "crmath.h"
 #include "projection.h"
 
 inline double literal_phi_iterate_merc(const ellipsoid_t* el, double N)
@@ -14,8 +15,8 @@ inline double literal_phi_iterate_merc(const ellipsoid_t* el, double N)
   double phi = 0, phi0 = 3.141592653589793;
   for (int i = 0; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
     phi0 = phi;
-    double esin = el->e * std::sin(phi0);
-    phi = 1.5707963267948966 - 2 * std::atan(std::exp(-N / el->a) * std::pow((1 - esin) / (1 + esin), el->e / 2));
+    double esin = el->e * cr_sin(phi0);
+    phi = 1.5707963267948966 - 2 * cr_atan(cr_exp(-N / el->a) * cr_pow((1 - esin) / (1 + esin), el->e / 2));
   }
   return phi;
 }
