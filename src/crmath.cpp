@@ -213,8 +213,8 @@ dd reduce_pio2(double x, int* q)
   dd r = two_sum(x - p1.hi, -p1.lo);  // x - p1.hi is exact (Sterbenz)
   r = add(r, neg(p2));
   r = add_d(r, -k * PIO2_L);
-  long long kk = static_cast<long long>(k);
-  *q = static_cast<int>(kk & 3);
+  // k mod 4 without converting a k of any size to an integer type.
+  *q = (static_cast<int>(std::fmod(k, 4)) + 4) & 3;
   return r;
 }
 

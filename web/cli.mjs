@@ -7,12 +7,13 @@
 //
 // The module (brinecast.wasm or keelread.wasm, beside this file) gets this
 // process's descriptors 0, 1 and 2 as its own, so brinecast can seek in an
-// archive redirected from a file just as natively.
+// archive redirected from a file just as natively. Imported, it gives
+// run(), which the tests use to make many runs in one process.
 // Node's process.stdin, stdout and stderr are never touched (nor node:process
 // imported, whose namespace creates them): creating them switches pipes to
 // non-blocking mode, and the program's writes into a full pipe would fail
 // with EAGAIN instead of waiting.
-import { readFileSync, writeSync } from 'node:fs';
+import { readFileSync, realpathSync, writeSync } from 'node:fs';
 
 // node:wasi announces itself as experimental on standard error, which is
 // the program's own stream here: that warning is silenced, others are not.
@@ -25,21 +26,35 @@ process.on('warning', (w) => {
 const { WASI } = await import('node:wasi');
 
 const programs = ['brinecast', 'keelread'];
-const [name, ...args] = process.argv.slice(2);
-if (!programs.includes(name)) {
-  writeSync(2, `usage: node cli.mjs ${programs.join('|')} [OPTIONS] < INPUT > OUTPUT\n`);
-  process.exit(2);
+const modules = new Map();
+
+// Runs program `name` once with `args`, on descriptors stdin, stdout and
+// stderr of this process; returns its exit status. Each run gets a fresh
+// instance (the programs' state is their globals); the compiled module is
+// kept. `now` (seconds since 1970, for tests) stops the clocks at that
+// time.
+export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env = process.env, now } = {}) {
+  if (!programs.includes(name)) throw new Error(`no program ${name}`);
+  if (!modules.has(name))
+    modules.set(name, await WebAssembly.compile(readFileSync(new URL(`${name}.wasm`, import.meta.url))));
+  const wasi = new WASI({ version: 'preview1', args: [name, ...args], env, stdin, stdout, stderr, returnOnExit: true });
+  const imports = wasi.getImportObject();
+  let instance;
+  if (now !== undefined) {
+    imports.wasi_snapshot_preview1.clock_time_get = (id, precision, out) => {
+      new DataView(instance.exports.memory.buffer).setBigUint64(out, BigInt(now) * 1000000000n, true);
+      return 0;
+    };
+  }
+  instance = await WebAssembly.instantiate(modules.get(name), imports);
+  return wasi.start(instance);
 }
 
-const wasi = new WASI({
-  version: 'preview1',
-  args: [name, ...args],
-  env: process.env,
-  stdin: 0,
-  stdout: 1,
-  stderr: 2,
-  returnOnExit: true,
-});
-const module = await WebAssembly.compile(readFileSync(new URL(`${name}.wasm`, import.meta.url)));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-process.exitCode = wasi.start(instance);
+if (process.argv[1] && new URL(import.meta.url).pathname === realpathSync(process.argv[1])) {
+  const [name, ...args] = process.argv.slice(2);
+  if (!programs.includes(name)) {
+    writeSync(2, `usage: node cli.mjs ${programs.join('|')} [OPTIONS] < INPUT > OUTPUT\n`);
+    process.exit(2);
+  }
+  process.exitCode = await run(name, args);
+}
