@@ -19,13 +19,6 @@ int vlog(const char*, ...) { return 0; }
 
 namespace {
 
-ellipsoid_t wgs84()
-{
-  ellipsoid_t el{6378137.0, 6356752.3142, 0};
-  init_ellipsoid(&el);
-  return el;
-}
-
 // Raw northings across the charts (about -70 to 70 degrees).
 std::vector<int32_t> northings(size_t n)
 {
@@ -119,34 +112,33 @@ struct one_track {
   }
 };
 
-template <int (*writer)(out_t*, const track_t*, int, const ellipsoid_t*)>
+// A document of the one track (OSM: its nodes and its way).
+template <void (*writer)(out_t*, const fsh_archive_t*, const ellipsoid_t*)>
 void track_points(benchmark::State& st)
 {
   const ellipsoid_t el = wgs84();
   one_track t;
+  fsh_archive_t a{nullptr, 0, nullptr, 0, &t.trk, 1};
   static char buf[OUT_BUF_SIZE];
   static out_t out{-1, 0, 0, buf};
   out.fd = open("/dev/null", O_WRONLY);
   for (auto _ : st)
-    writer(&out, &t.trk, 1, &el);
+    writer(&out, &a, &el);
   st.SetItemsProcessed(st.iterations() * t.seg.pt_cnt);
   out_flush(&out);
   close(out.fd);
 }
 
-int osm_track(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
-{
-  return track_output_osm_nodes(out, const_cast<track_t*>(trk), cnt, el);
-}
+// keelread's point writers.
+void adm_csv(out_t* out, const adm_track_point_t* tp) { adm_csv_point(out, tp); }
+void adm_osm(out_t* out, const adm_track_point_t* tp) { adm_osm_node(out, tp, -1); }
 
-// keelread's point writers, which write to standard output.
-template <void (*writer)(const adm_track_point_t*)>
+template <void (*writer)(out_t*, const adm_track_point_t*)>
 void adm_points(benchmark::State& st)
 {
-  std::fflush(stdout);  // the benchmark's own report goes there too
-  int saved = dup(1);
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
+  static char buf[OUT_BUF_SIZE];
+  static out_t out{-1, 0, 0, buf};
+  out.fd = open("/dev/null", O_WRONLY);
   std::vector<adm_track_point_t> pts(4096);
   for (size_t i = 0; i < pts.size(); i++)
     pts[i] = {static_cast<int32_t>(650000000 + 37 * i), static_cast<int32_t>(120000000 + 41 * i),
@@ -154,19 +146,17 @@ void adm_points(benchmark::State& st)
               static_cast<int32_t>(190000000 + 7 * i)};
   size_t i = 0;
   for (auto _ : st)
-    writer(&pts[i++ & 4095]);
+    writer(&out, &pts[i++ & 4095]);
   st.SetItemsProcessed(st.iterations());
-  out_flush(out_stdout());
-  dup2(saved, 1);
-  close(null);
-  close(saved);
+  out_flush(&out);
+  close(out.fd);
 }
 
-BENCHMARK(track_points<track_output_gpx>)->Name("BM_GpxTrackPoints");
-BENCHMARK(track_points<osm_track>)->Name("BM_OsmTrackPoints");
-BENCHMARK(track_points<track_output>)->Name("BM_CsvTrackPoints");
-BENCHMARK(adm_points<output_node>)->Name("BM_AdmCsvPoints");
-BENCHMARK(adm_points<output_osm_node>)->Name("BM_AdmOsmPoints");
+BENCHMARK(track_points<write_gpx>)->Name("BM_GpxTrackPoints");
+BENCHMARK(track_points<write_osm>)->Name("BM_OsmTrackPoints");
+BENCHMARK(track_points<write_csv>)->Name("BM_CsvTrackPoints");
+BENCHMARK(adm_points<adm_csv>)->Name("BM_AdmCsvPoints");
+BENCHMARK(adm_points<adm_osm>)->Name("BM_AdmOsmPoints");
 
 }  // namespace
 

@@ -43,8 +43,8 @@ static int adm_floor(const char* path)
     char ts[64];
     adm_point_time(&tp, ts, sizeof ts);
     out_str(&out, ts);
-    out_fixed(&out, tp.lat / ADM_DEG, 4);
-    out_fixed(&out, tp.lon / ADM_DEG, 4);
+    out_fixed(&out, adm_point_lat(&tp), 4);
+    out_fixed(&out, adm_point_lon(&tp), 4);
     out_fixed(&out, adm_point_depth(&tp) / 100, 1);
     out_fixed(&out, adm_point_tempr(&tp), 1);
   }
@@ -89,8 +89,7 @@ int main(int argc, char** argv)
           pos.push_back({p.north, p.east});
       }
 
-  ellipsoid_t el{6378137.0, 6356752.3142, 0};
-  init_ellipsoid(&el);
+  const ellipsoid_t el = wgs84();
   // The floor: the iteration as first written, for every point. Beside it
   // the program's own conversion, which skips work known exactly.
   auto t0 = std::chrono::steady_clock::now();

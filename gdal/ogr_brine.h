@@ -24,10 +24,9 @@ namespace brine_gdal {
 // False, with a CPLError, when it cannot be read.
 bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
 
-// A stored text as UTF-8: it ends at a zero byte; a valid UTF-8 sequence
-// is kept, any other byte above 0x7f is read as the Latin-1 character of
-// its value, and a control byte that XML forbids becomes U+FFFD (the rule
-// of the programs' XML documents, without their 64-byte limit).
+// A stored text as UTF-8, through the programs' text mend (text_mend in
+// xmltext.h: it ends at a zero byte; valid UTF-8 kept, other bytes read as
+// Latin-1, forbidden controls as U+FFFD), without their 64-byte limit.
 std::string utf8_text(const char* s, size_t n);
 
 // A stored text into a String field, through utf8_text(). An empty text

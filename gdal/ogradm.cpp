@@ -127,7 +127,7 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatu
             f->SetField(5, shortest_decimal(depth / 100, m_depth_half));
         if (!std::isnan(tempr))
             f->SetField(6, shortest_decimal(tempr, m_tempr_half));
-        auto* p = new OGRPoint(tp.lon / ADM_DEG, tp.lat / ADM_DEG);
+        auto* p = new OGRPoint(adm_point_lon(&tp), adm_point_lat(&tp));
         p->assignSpatialReference(brine_gdal::wgs84_srs());
         f->SetGeometryDirectly(p);
         f->SetFID(fid);
@@ -153,7 +153,7 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatu
         m_nFeatures = m_f->v.pt_cnt;
         for (uint32_t i = 0; i < m_f->v.pt_cnt; i++) {
             adm_track_point_t tp = adm_point(&m_f->v, i);
-            brine_gdal::envelope_add(&m_sExtent, &m_bHaveExtent, tp.lon / ADM_DEG, tp.lat / ADM_DEG);
+            brine_gdal::envelope_add(&m_sExtent, &m_bHaveExtent, adm_point_lon(&tp), adm_point_lat(&tp));
         }
     }
     void ResetReading() override { m_iNext = 0; }

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "cpl_vsi.h"
-#include "textout.h"
+#include "xmltext.h"
 
 // The readers log through vlog, which the programs supply; here it goes to
 // GDAL's debug messages when CPL_DEBUG is on when the plugin first logs.
@@ -67,23 +67,14 @@ std::string utf8_text(const char* src, size_t n)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
     std::string t;
-    for (size_t i = 0; i < n && s[i];) {
-        unsigned c = s[i];
-        if (c >= 0x80) {
-            int len = xml_utf8_len(s + i, n - i);
-            if (len) {
-                t.append(src + i, static_cast<size_t>(len));
-                i += static_cast<size_t>(len);
-                continue;
-            }
-            t += static_cast<char>(0xc0 | c >> 6);
-            t += static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            t += "\xef\xbf\xbd";
+    uint32_t cp;
+    for (size_t i = 0, k; i < n && (k = static_cast<size_t>(text_mend(s + i, n - i, &cp))) != 0; i += k) {
+        if (cp) {
+            char u[4];
+            t.append(u, static_cast<size_t>(put_mended_utf8(u, cp) - u));
         } else {
-            t += static_cast<char>(c);
+            t.append(src + i, k);
         }
-        i++;
     }
     return t;
 }

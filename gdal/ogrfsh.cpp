@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "brinecast_writers.h"
 #include "fshfunc.h"
+#include "fshunits.h"
 #include "ogr_brine.h"
 #include "version.h"
 
@@ -26,7 +26,7 @@ constexpr size_t FSH_MAX_FILE = FSH_FILE_HEADER_SIZE + size_t{32768} * FSH_FLOB_
 struct fsh_archive : fsh_archive_t {
     std::vector<uint8_t> file;
     std::vector<const fsh_block_t*> wpts;  // the waypoint blocks whose record loads
-    ellipsoid_t el{6378137.0, 6356752.3142, 0};
+    const ellipsoid_t el = wgs84();
 
     fsh_archive() : fsh_archive_t{} {}
     ~fsh_archive() { fsh_archive_free(this); }
@@ -91,9 +91,9 @@ class OGRFshLayer : public OGRBrineLayer
         // Day 0 at 00:00:00 is what the unit stores for "no time".
         if (w->ts.date != 0 || w->ts.timeofday != 0)
             brine_gdal::set_utc_field(f, at + 2, static_cast<int64_t>(w->ts.date) * 86400 + w->ts.timeofday);
-        if (w->depth != -1)
-            f->SetField(at + 3, w->depth / 100.0);
-        if (w->tempr != 0xffff)
+        if (w->depth != FSH_NO_DEPTH)
+            f->SetField(at + 3, fsh_depth_m(w->depth));
+        if (w->tempr != FSH_NO_TEMPR)
             f->SetField(at + 4, fsh_celsius(w->tempr));
         f->SetField(at + 5, w->sym);
         f->SetField(at + 6, guid_to_string(guid));
@@ -349,9 +349,9 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
         f->SetField(2, i);
         if (!m_names[static_cast<size_t>(s.trk)].empty())
             f->SetField(3, m_names[static_cast<size_t>(s.trk)].c_str());
-        if (p.depth != -1)
-            f->SetField(4, p.depth / 100.0);
-        if (p.tempr != 0xffff)
+        if (p.depth != FSH_NO_DEPTH)
+            f->SetField(4, fsh_depth_m(p.depth));
+        if (p.tempr != FSH_NO_TEMPR)
             f->SetField(5, fsh_celsius(p.tempr));
         f->SetGeometryDirectly(Point(p.north, p.east));
         f->SetFID(fid);
@@ -450,7 +450,6 @@ class OGRFshDataSource final : public GDALDataset
             CPLError(CE_Failure, r == -2 ? CPLE_OutOfMemory : CPLE_AppDefined, "%s: %s", path, err);
             return false;
         }
-        init_ellipsoid(&a->el);
         uint64_t guid;
         fsh_wpt_data_t w;
         for (const fsh_block_t* b = a->blk; (b = fsh_next_wpt(b, &guid, &w)); b++)

@@ -108,5 +108,8 @@ adm_track_point_t adm_point(const adm_view_t* v, uint32_t i);
 void adm_point_time(const adm_track_point_t* tp, char* buf, size_t len);
 double adm_point_depth(const adm_track_point_t* tp);
 double adm_point_tempr(const adm_track_point_t* tp);
+// Latitude and longitude of a track point in degrees.
+inline double adm_point_lat(const adm_track_point_t* tp) { return tp->lat / ADM_DEG; }
+inline double adm_point_lon(const adm_track_point_t* tp) { return tp->lon / ADM_DEG; }
 
 #endif

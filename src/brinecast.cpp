@@ -97,7 +97,6 @@ static void check_endian()
 int main(int argc, char** argv)
 {
   fsh_archive_t a;
-  ellipsoid_t el = {6378137.0, 6356752.3142, 0};
   const int fd = 0;
   int fmt_out = FMT_OSM;
   out_t* out = out_stdout();
@@ -144,31 +143,19 @@ int main(int argc, char** argv)
 
   vlog("%s\n", banner_);
   check_endian();
-  init_ellipsoid(&el);
+  const ellipsoid_t el = wgs84();
 
   fsh_archive_read(fd, &a);
 
   switch (fmt_out) {
     case FMT_CSV:
-      wpt_01_output(out, a.blk, &el);
-      track_output(out, a.trk, a.trk_cnt, &el);
-      route_output(out, a.rte, a.rte_cnt, &el);
+      write_csv(out, &a, &el);
       break;
     case FMT_GPX:
-      gpx_start(out);
-      wpt_01_output_gpx_nodes(out, a.blk, &el);
-      route_output_gpx_ways(out, a.rte, a.rte_cnt, &el);
-      track_output_gpx(out, a.trk, a.trk_cnt, &el);
-      gpx_end(out);
+      write_gpx(out, &a, &el);
       break;
     default:
-      osm_start(out);
-      wpt_01_output_osm_nodes(out, a.blk, &el);
-      track_output_osm_nodes(out, a.trk, a.trk_cnt, &el);
-      route_output_osm_nodes(out, a.rte, a.rte_cnt, &el);
-      track_output_osm_ways(out, a.trk, a.trk_cnt);
-      route_output_osm_ways(out, a.rte, a.rte_cnt);
-      osm_end(out);
+      write_osm(out, &a, &el);
       break;
   }
 

@@ -5,17 +5,19 @@
 
 static const char hex_[] = "0123456789abcdef";
 
-void hexdump(const void* buf, int len)
+// "xx " for each byte, then a line feed.
+static void out_hexdump(out_t* out, const void* buf, int len)
 {
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   for (int i = 0; i < len; i++) {
     char b[3] = {hex_[p[i] >> 4], hex_[p[i] & 15], ' '};
-    out_mem(out_stdout(), b, 3);
+    out_mem(out, b, 3);
   }
-  out_chr(out_stdout(), '\n');
+  out_chr(out, '\n');
 }
 
-void output_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
+// One data line of a waypoint or a route waypoint.
+static void csv_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
 {
   coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24];
@@ -29,13 +31,13 @@ void output_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, in
   out_lit(out, ", ");
   out_int(out, wpd->sym);
   out_lit(out, ", ");
-  if (wpd->tempr == 0xffff)
+  if (wpd->tempr == FSH_NO_TEMPR)
     out_lit(out, "N/A, ");
   else {
     out_celsius(out, wpd->tempr);
     out_lit(out, ", ");
   }
-  if (wpd->depth == -1)
+  if (wpd->depth == FSH_NO_DEPTH)
     out_lit(out, "N/A, ");
   else {
     out_int(out, wpd->depth);
@@ -49,7 +51,7 @@ void output_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, in
   out_lit(out, "\n");
 }
 
-int wpt_01_output(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
+static void csv_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
   out_lit(out,
           "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
@@ -57,9 +59,8 @@ int wpt_01_output(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
   uint64_t guid;
   fsh_wpt_data_t wpd;
   for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+    csv_wpt(out, &wpd, el, static_cast<int64_t>(guid));
   out_lit(out, "# ----- END WAYPOINTS TYPE 0x01 -----\n");
-  return 0;
 }
 
 // "%.1f nm, %.1f m" of a distance in degrees of arc.
@@ -71,7 +72,7 @@ static void out_distance(out_t* out, double deg)
   out_lit(out, " m\n");
 }
 
-int track_output(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
 {
   for (int t = 0; t < cnt; t++) {
     const fsh_track_meta_t* m = &trk[t].mta;
@@ -156,7 +157,6 @@ int track_output(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
     out_distance(out, total);
     out_lit(out, "# ----- END TRACK -----\n");
   }
-  return 0;
 }
 
 static void out_coord7(out_t* out, const char* label, int32_t v)
@@ -165,7 +165,7 @@ static void out_coord7(out_t* out, const char* label, int32_t v)
   out_fixed(out, v / 10000000.0, 7);
 }
 
-int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+static void csv_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
 {
   for (int r = 0; r < cnt; r++) {
     const route21_t* rt = &rte[r];
@@ -188,8 +188,7 @@ int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* e
       out_coord7(out, ", lat1 = ", h2.lat1);
       out_coord7(out, ", lon1 = ", h2.lon1);
       out_lit(out, "\n# hdr2: ");
-      // hexdump writes to standard output, which is `out`.
-      hexdump(h2.raw + 16, FSH_HDR2_SIZE - 16);
+      out_hexdump(out, h2.raw + 16, FSH_HDR2_SIZE - 16);
       out_lit(out, "# hdr2 [dec]: ");
       out_int(out, h2.a);
       out_lit(out, ", ");
@@ -215,7 +214,13 @@ int route_output(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* e
     uint64_t guid;
     fsh_wpt_data_t wpd;
     for (fsh_rwpt_iter it = fsh_route_wpts(rt); fsh_route_wpt_next(&it, &guid, &wpd);)
-      output_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+      csv_wpt(out, &wpd, el, static_cast<int64_t>(guid));
   }
-  return 0;
+}
+
+void write_csv(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
+{
+  csv_waypoints(out, a->blk, el);
+  csv_tracks(out, a->trk, a->trk_cnt, el);
+  csv_routes(out, a->rte, a->rte_cnt, el);
 }

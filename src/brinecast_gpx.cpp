@@ -5,7 +5,7 @@
 
 static const char GPX_ESC[] = "&<>";
 
-void gpx_start(out_t* out)
+static void gpx_start(out_t* out)
 {
   out_lit(out,
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -15,9 +15,8 @@ void gpx_start(out_t* out)
           "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
 }
 
-void gpx_end(out_t* out) { out_lit(out, "</gpx>\n"); }
-
-void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
+// A wpt element, or (type FSH_BLK_ROUTE) a rtept.
+static void gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
 {
   const char* elem = type == FSH_BLK_WPT ? "wpt" : "rtept";
   coord c = fsh_position(el, wpd->north, wpd->east);
@@ -33,7 +32,7 @@ void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el
   out_lit(out, "\" lon=\"");
   out_fixed(out, c.lon, 7);
   out_lit(out, "\">\n");
-  if (wpd->depth != -1) {
+  if (wpd->depth != FSH_NO_DEPTH) {
     out_lit(out, "      <ele>");
     out_depth_ele(out, wpd->depth);
     out_lit(out, "</ele>\n");
@@ -49,16 +48,15 @@ void output_gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el
   out_lit(out, ">\n");
 }
 
-int wpt_01_output_gpx_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
+static void gpx_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
   uint64_t guid;
   fsh_wpt_data_t wpd;
   for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    output_gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
-  return 0;
+    gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
 }
 
-int route_output_gpx_ways(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
+static void gpx_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
 {
   for (int r = 0; r < cnt; r++) {
     char name[64], cmt[64];
@@ -72,13 +70,12 @@ int route_output_gpx_ways(out_t* out, const route21_t* rte, int cnt, const ellip
     uint64_t guid;
     fsh_wpt_data_t wpd;
     for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
-      output_gpx_wpt(out, &wpd, el, FSH_BLK_ROUTE);
+      gpx_wpt(out, &wpd, el, FSH_BLK_ROUTE);
     out_lit(out, "   </rte>\n");
   }
-  return 0;
 }
 
-int track_output_gpx(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
+static void gpx_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el)
 {
   for (int t = 0; t < cnt; t++) {
     char name[64];
@@ -105,5 +102,13 @@ int track_output_gpx(out_t* out, const track_t* trk, int cnt, const ellipsoid_t*
     }
     out_lit(out, "  </trkseg>\n </trk>\n");
   }
-  return 0;
+}
+
+void write_gpx(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
+{
+  gpx_start(out);
+  gpx_waypoints(out, a->blk, el);
+  gpx_routes(out, a->rte, a->rte_cnt, el);
+  gpx_tracks(out, a->trk, a->trk_cnt, el);
+  out_lit(out, "</gpx>\n");
 }

@@ -1,74 +1,26 @@
 // SPDX-License-Identifier: MIT
 // OSM XML 0.6 document: a node per waypoint, written track point and route
 // waypoint (negative ids, counting down), then a way per track and route.
+#include <algorithm>
 #include <ctime>
 
 #include "brinecast_writers.h"
 
-// Copies a stored text into `dst` as XML character data. Members of `esc`
-// become "&#N;". The documents declare UTF-8, so a byte that is not part of
-// a valid UTF-8 sequence is taken for the Latin-1 character of its value
-// and written as its reference (0xe9 gives &#233;), and a control byte that
-// XML 1.0 forbids as &#65533;. A zero byte ends the text. Nothing is ever
-// split: a reference or a UTF-8 sequence that does not fit ends the text.
-void esc_txt(const char* src, int slen, char* dst, int dstlen, const char* esc)
-{
-  if (!src || !dst)
-    return;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
-  int room = dstlen - 1;
-  char* d = dst;
-  for (int i = 0; i < slen && room > 0;) {
-    unsigned c = s[i];
-    if (c == 0)
-      break;
-    int n = 1;
-    bool ref;
-    if (c >= 0x80) {
-      n = xml_utf8_len(s + i, static_cast<size_t>(slen - i));
-      ref = n == 0;
-      if (ref)
-        n = 1;
-    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      ref = true;
-      c = 0xfffd;
-    } else
-      ref = std::strchr(esc, static_cast<int>(c)) != nullptr;
-
-    if (ref) {
-      char buf[16];
-      int len = std::snprintf(buf, sizeof buf, "&#%u;", c);
-      if (len > room)
-        break;
-      std::memcpy(d, buf, static_cast<size_t>(len));
-      d += len;
-      room -= len;
-    } else {
-      if (n > room)
-        break;
-      std::memcpy(d, s + i, static_cast<size_t>(n));
-      d += n;
-      room -= n;
-    }
-    i += n;
-  }
-  *d = '\0';
-}
-
 static const char OSM_ESC[] = "&<>\"";
+// The ids of the document's nodes and ways: negative, counting down from
+// -1 in the order the elements are written: waypoints, track points, route
+// waypoints, then the ways. After the nodes of each track and each route
+// two ids are left unused (the documents have always been numbered so).
 // Counted in 64 bits: a track meta may name one segment block 255 times,
 // so a card of a few megabytes can make more than 2^31 nodes. The ids are
 // written alike as long as they fit in 32 bits.
-static int64_t id_ = 0;
+struct osm_ids {
+  int64_t last;  // the id given last; 0 before the first
+};
 
-int64_t get_id() { return --id_; }
-
-void osm_start(out_t* out)
-{
-  out_lit(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"brinecast\">\n");
-}
-
-void osm_end(out_t* out) { out_lit(out, "</osm>\n"); }
+static int64_t next_id(osm_ids* ids) { return --ids->last; }
+// The gap after the nodes of a track or route.
+static void skip_after_nodes(osm_ids* ids) { ids->last -= 2; }
 
 // One tag line of a node or way; the key is a literal, measured when the
 // program is compiled.
@@ -89,7 +41,8 @@ static void out_sounding(out_t* out, int32_t depth)
   out_lit(out, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
 }
 
-void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type)
+// The node of a waypoint or a route waypoint.
+static void osm_wpt_node(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type)
 {
   coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24], name[64], cmt[64];
@@ -109,9 +62,9 @@ void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* 
   out_tag(out, "fsh:type", wpt_type);
   out_tag(out, "name", name);
   out_tag(out, "description", cmt);
-  if (wpd->depth != -1)
+  if (wpd->depth != FSH_NO_DEPTH)
     out_sounding(out, wpd->depth);
-  if (wpd->tempr != 0xffff) {
+  if (wpd->tempr != FSH_NO_TEMPR) {
     out_lit(out, "      <tag k=\"temperature\" v=\"");
     out_celsius(out, wpd->tempr);
     out_lit(out, "\"/>\n");
@@ -119,16 +72,15 @@ void output_osm_nodes(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* 
   out_lit(out, "   </node>\n");
 }
 
-int wpt_01_output_osm_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
+static void osm_waypoint_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el, osm_ids* ids)
 {
   uint64_t guid;
   fsh_wpt_data_t wpd;
   for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    output_osm_nodes(out, &wpd, el, get_id(), "waypoint");
-  return 0;
+    osm_wpt_node(out, &wpd, el, next_id(ids), "waypoint");
 }
 
-// A track point's node: what output_osm_nodes writes for a waypoint record
+// A track point's node: what osm_wpt_node writes for a waypoint record
 // that holds only the point's position and depth (the time of day 0 and
 // day 0, 1970-01-01T00:00:00Z; empty name and description; no
 // temperature), with everything that is the same for every such node
@@ -148,7 +100,7 @@ static void track_point_node(out_t* out, const ellipsoid_t* el, int64_t id, cons
               "      <tag k=\"fsh:type\" v=\"trackpoint\"/>\n"
               "      <tag k=\"name\" v=\"\"/>\n"
               "      <tag k=\"description\" v=\"\"/>\n");
-  if (p->depth != -1) {
+  if (p->depth != FSH_NO_DEPTH) {
     d = put_lit(d, "      <tag k=\"seamark:sounding\" v=\"");
     d = put_depth_m(d, p->depth);
     d = put_lit(d, "\"/>\n      <tag k=\"seamark:type\" v=\"sounding\"/>\n");
@@ -156,35 +108,46 @@ static void track_point_node(out_t* out, const ellipsoid_t* el, int64_t id, cons
   out_end(out, put_lit(d, "   </node>\n"));
 }
 
-int track_output_osm_nodes(out_t* out, track_t* trk, int cnt, const ellipsoid_t* el)
+static void osm_track_nodes(out_t* out, const track_t* trk, int cnt, const ellipsoid_t* el, osm_ids* ids)
 {
   for (int t = 0; t < cnt; t++) {
-    trk[t].first_id = get_id();
     for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
       const track_segment_t* seg = &trk[t].tseg[k];
       for (int i = 0; i < seg->pt_cnt; i++) {
         fsh_track_point_t p = fsh_track_point(seg, i);
         if (fsh_point_written(&p))
-          track_point_node(out, el, get_id() + 1, &p);
+          track_point_node(out, el, next_id(ids), &p);
       }
     }
-    trk[t].last_id = get_id() + 2;
+    skip_after_nodes(ids);
   }
-  return 0;
 }
 
-int route_output_osm_nodes(out_t* out, route21_t* rte, int cnt, const ellipsoid_t* el)
+static void osm_route_nodes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el, osm_ids* ids)
 {
   for (int r = 0; r < cnt; r++) {
-    rte[r].first_id = get_id();
     uint64_t guid;
     fsh_wpt_data_t wpd;
     for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
-      output_osm_nodes(out, &wpd, el, get_id() + 1, "routepoint");
-    rte[r].last_id = get_id() + 2;
+      osm_wpt_node(out, &wpd, el, next_id(ids), "routepoint");
+    skip_after_nodes(ids);
   }
-  return 0;
 }
+
+// The nodes a track wrote: its written points.
+static int64_t track_nodes(const track_t* t)
+{
+  int64_t n = 0;
+  for (int k = 0; k < t->mta.guid_cnt; k++)
+    for (int i = 0; i < t->tseg[k].pt_cnt; i++) {
+      fsh_track_point_t p = fsh_track_point(&t->tseg[k], i);
+      n += fsh_point_written(&p);
+    }
+  return n;
+}
+
+// The nodes a route wrote: one per route waypoint.
+static int64_t route_nodes(const route21_t* r) { return std::max(fsh_route_wpts(r).left, 0); }
 
 // The current time for the ways' timestamp attribute; the text stays at
 // its preset when the time cannot be broken down.
@@ -194,41 +157,56 @@ static void now_text(char* buf, size_t len)
   utc_text(std::time(nullptr), buf, len);
 }
 
-static void out_way(out_t* out, const char* ts, const char* name, const char* type, int64_t first_id, int64_t last_id)
+// A way of `nodes` nodes, whose ids `node_ids` replays from the node pass;
+// the way's own id comes from `ids`.
+static void out_way(out_t* out, const char* ts, const char* name, const char* type, osm_ids* node_ids, int64_t nodes,
+                    osm_ids* ids)
 {
   out_lit(out, "   <way id=\"");
-  out_int(out, get_id());
+  out_int(out, next_id(ids));
   out_lit(out, "\" version =\"1\" timestamp=\"");
   out_str(out, ts);
   out_lit(out, "\">\n");
   out_tag(out, "name", name);
   out_tag(out, "fsh:type", type);
-  for (int64_t id = first_id; id >= last_id; id--) {
+  for (int64_t i = 0; i < nodes; i++) {
     out_lit(out, "      <nd ref=\"");
-    out_int(out, id);
+    out_int(out, next_id(node_ids));
     out_lit(out, "\"/>\n");
   }
+  skip_after_nodes(node_ids);
   out_lit(out, "   </way>\n");
 }
 
-int track_output_osm_ways(out_t* out, const track_t* trk, int cnt)
+static void osm_track_ways(out_t* out, const track_t* trk, int cnt, osm_ids* node_ids, osm_ids* ids)
 {
   char ts[24], name[64];
   now_text(ts, sizeof ts);
   for (int t = 0; t < cnt; t++) {
     esc_txt(trk[t].mta.name, sizeof trk[t].mta.name, name, sizeof name, OSM_ESC);
-    out_way(out, ts, name, "track", trk[t].first_id, trk[t].last_id);
+    out_way(out, ts, name, "track", node_ids, track_nodes(&trk[t]), ids);
   }
-  return 0;
 }
 
-int route_output_osm_ways(out_t* out, const route21_t* rte, int cnt)
+static void osm_route_ways(out_t* out, const route21_t* rte, int cnt, osm_ids* node_ids, osm_ids* ids)
 {
   char ts[24], name[64];
   now_text(ts, sizeof ts);
   for (int r = 0; r < cnt; r++) {
     esc_txt(fsh_route_name(&rte[r]), rte[r].hdr.name_len, name, sizeof name, OSM_ESC);
-    out_way(out, ts, name, "route", rte[r].first_id, rte[r].last_id);
+    out_way(out, ts, name, "route", node_ids, route_nodes(&rte[r]), ids);
   }
-  return 0;
+}
+
+void write_osm(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
+{
+  out_lit(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"brinecast\">\n");
+  osm_ids ids{0};
+  osm_waypoint_nodes(out, a->blk, el, &ids);
+  osm_ids first_track = ids;  // where the ways replay the ids of their nodes
+  osm_track_nodes(out, a->trk, a->trk_cnt, el, &ids);
+  osm_route_nodes(out, a->rte, a->rte_cnt, el, &ids);
+  osm_track_ways(out, a->trk, a->trk_cnt, &first_track, &ids);
+  osm_route_ways(out, a->rte, a->rte_cnt, &first_track, &ids);
+  out_lit(out, "</osm>\n");
 }

@@ -613,7 +613,6 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
     track_t* n = &t[cnt];
     n->bhdr = &b->hdr;
     n->mta = m;
-    n->first_id = n->last_id = 0;
     n->tseg = static_cast<track_segment_t*>(std::calloc(m.guid_cnt + 1u, sizeof(track_segment_t)));
     if (!n->tseg) {
       free_tracks(t, cnt);

@@ -224,8 +224,7 @@ struct track_segment_t {
 struct track_t {
   const fsh_block_header_t* bhdr;
   fsh_track_meta_t mta;
-  track_segment_t* tseg;          // guid_cnt segments, owned by the track
-  int64_t first_id, last_id;      // node ids given by the OSM writer
+  track_segment_t* tseg;  // guid_cnt segments, owned by the track
 };
 
 struct fsh_route21_header_t {
@@ -254,7 +253,7 @@ struct fsh_hdr3 {
 
 // A decoded route. The parts of the record are reached by their offsets
 // into the block's data (a block holds at most 65535 bytes), which keeps a
-// route at 48 bytes however small its record: a card of nothing but tiny
+// route at 32 bytes (28 with 32-bit pointers) however small its record: a card of nothing but tiny
 // routes must not take many times its size in memory. A part that the
 // block does not hold has the offset 0 (no part starts there); pt_cnt and
 // hdr3.wpt_cnt are cut to what the block holds.
@@ -267,9 +266,8 @@ struct route21_t {
   uint16_t pt;    // first fsh_pt
   uint16_t pt_cnt;
   uint16_t wpt;   // 0: hdr3 absent; else the first route waypoint
-  int64_t first_id, last_id;  // node ids given by the OSM writer
 };
-static_assert(sizeof(route21_t) == 48, "a decoded route is 48 bytes");
+static_assert(sizeof(route21_t) == (sizeof(void*) == 8 ? 32 : 28), "a decoded route is a pointer and 22 bytes");
 // A pointer and a count: 16 bytes, 8 where pointers have 32 bits (wasm32).
 static_assert(sizeof(track_segment_t) == (sizeof(void*) == 8 ? 16 : 8), "a track segment is a pointer and a count");
 

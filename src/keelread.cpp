@@ -136,10 +136,9 @@ int main(int argc, char** argv)
 
   out_t* so = out_stdout();
   if (format == FMT_OSM)
-    out_lit(so, "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='keeldump'>\n");
-  parse_adm(&v, format);
-  if (format == FMT_OSM)
-    out_lit(so, "</osm>\n");
+    write_adm_osm(so, &v);
+  else
+    write_adm_csv(so, &v);
   // A document that could not be written whole (a full disk, a closed
   // pipe) is a failure.
   if (out_flush(so) != 0)

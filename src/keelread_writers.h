@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The writers of keelread: the header summary and the track points of a
-// decoded ADM file, as CSV lines or OSM soundings, on standard output.
+// The writers of keelread: each writes a whole document of a decoded ADM
+// file, the summary of its header tables inside an XML comment, then its
+// track points as CSV lines or as OSM soundings.
 #ifndef KEELREAD_WRITERS_H
 #define KEELREAD_WRITERS_H
 
 #include "admfunc.h"
+#include "textout.h"
 
-// One CSV line ("time,lat,lon,depth,temperature") of a track point.
-void output_node(const adm_track_point_t* tp);
-// One OSM node of a track point, with the next id (-1, -2, ...).
-void output_osm_node(const adm_track_point_t* tp);
-// The whole document body: the summary comment, then every point that the
-// file holds, in the chosen format (FMT_CSV or FMT_OSM).
-void parse_adm(const adm_view_t* v, int format);
+// The CSV document: the summary, then a line "%3d: time,lat,lon,depth,
+// temperature" per point.
+void write_adm_csv(out_t* out, const adm_view_t* v);
+// The OSM document: the <osm> frame around the summary and a node per
+// point (ids -1, -2, ...).
+void write_adm_osm(out_t* out, const adm_view_t* v);
+
+// What the documents write of one track point: a CSV line without the
+// index; an OSM node with the id given.
+void adm_csv_point(out_t* out, const adm_track_point_t* tp);
+void adm_osm_node(out_t* out, const adm_track_point_t* tp, int64_t id);
 
 #endif

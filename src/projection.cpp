@@ -27,10 +27,12 @@ static constexpr double PI_2 = 1.5707963267948966;
 static constexpr double PI_4 = 0.7853981633974483;
 static constexpr double DEG_RAD = 0.017453292519943295;  // radians in one degree
 
-void init_ellipsoid(ellipsoid_t* el)
+ellipsoid_t wgs84()
 {
-  double r = el->b / el->a;
-  el->e = std::sqrt(1 - r * r);
+  ellipsoid_t el{6378137.0, 6356752.3142, 0};
+  double r = el.b / el.a;
+  el.e = std::sqrt(1 - r * r);
+  return el;
 }
 
 // One step of the iteration. `t` is exp(-N / a), the same for every step

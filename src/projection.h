@@ -7,7 +7,7 @@
 struct ellipsoid_t {
   double a;  // semi-major axis, m
   double b;  // semi-minor axis, m
-  double e;  // first eccentricity, from init_ellipsoid
+  double e;  // first eccentricity, from a and b
 };
 
 // A position in degrees.
@@ -21,7 +21,8 @@ struct pcoord {
   double bearing, dist;
 };
 
-void init_ellipsoid(ellipsoid_t* el);
+// The WGS84 ellipsoid, its eccentricity computed.
+ellipsoid_t wgs84();
 // Latitude in radians whose ellipsoidal Mercator northing is `N` metres.
 double phi_iterate_merc(const ellipsoid_t* el, double N);
 // Ellipsoidal Mercator northing in metres of latitude `lat` (radians).

@@ -263,28 +263,6 @@ inline void out_printf(out_t* o, const char* fmt, ...)
     out_mem(o, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
 }
 
-// Length of the valid UTF-8 sequence of an XML character at s[0] (a byte
-// of 0x80 or above), or 0 when the bytes are not one. Overlong forms,
-// surrogates, code points above U+10FFFF and the non-characters U+FFFE
-// and U+FFFF (which XML does not allow) are not valid here.
-inline int xml_utf8_len(const unsigned char* s, size_t avail)
-{
-  unsigned c = s[0];
-  int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-  if (n == 0 || static_cast<size_t>(n) > avail)
-    return 0;
-  unsigned cp = c & (0x7fu >> n);
-  for (int i = 1; i < n; i++) {
-    if ((s[i] & 0xc0) != 0x80)
-      return 0;
-    cp = cp << 6 | (s[i] & 0x3fu);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff) ||
-      cp == 0xfffe || cp == 0xffff)
-    return 0;
-  return n;
-}
-
 // "%.1f" of a function of a 16-bit value, formatted once per value: depths
 // and temperatures repeat across millions of points. The text is exactly
 // what out_fixed writes, because the same formatter made it; an entry is 8

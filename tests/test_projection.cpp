@@ -12,13 +12,6 @@
 
 namespace {
 
-ellipsoid_t wgs84()
-{
-  ellipsoid_t el{6378137.0, 6356752.3142, 0};
-  init_ellipsoid(&el);
-  return el;
-}
-
 TEST(Projection, EccentricityOfWgs84)
 {
   // e^2 as WGS84 publishes it, not derived here from a and b; the

@@ -267,8 +267,7 @@ struct image {
 // Raw FSH position from degrees: the inverse of the converter's formulas.
 void fsh_raw_position(double lat, double lon, int64_t* north, int64_t* east)
 {
-  ellipsoid_t el{6378137.0, 6356752.3142, 0};
-  init_ellipsoid(&el);
+  const ellipsoid_t el = wgs84();
   *north = std::llround(northing(&el, lat * 3.141592653589793 / 180) * 107.1709342);
   *east = std::llround(lon / 180 * 2147483647.0);
 }

@@ -1,27 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Position conversion used by every writer of brinecast.
+// The memoised "%.1f" texts of the depths and temperatures that repeat from
+// point to point.
 #include "brinecast_writers.h"
 
-// The northing is stored in units of 1/107.1709342 m, the longitude as a
-// fraction of 180 degrees scaled to the full signed 32-bit range.
-void raycoord_norm(int32_t lat0, int32_t lon0, double* lat, double* lon)
-{
-  *lat = lat0 / 107.1709342;
-  *lon = lon0 / 2147483647.0 * 180;
-}
-
-coord fsh_position(const ellipsoid_t* el, int32_t north, int32_t east)
-{
-  coord c;
-  double north_m;
-  raycoord_norm(north, east, &north_m, &c.lon);
-  c.lat = phi_iterate_merc(el, north_m) * 180 / 3.141592653589793;
-  return c;
-}
-
 static double celsius(int tempr) { return fsh_celsius(static_cast<unsigned>(tempr)); }
-static double metres(int depth) { return depth / 100.0; }
-static double elevation(int depth) { return depth / -100.0; }
+static double metres(int depth) { return fsh_depth_m(depth); }
+static double elevation(int depth) { return fsh_elevation(depth); }
 
 static fixed1_memo celsius_memo, metres_memo, elevation_memo;
 
