@@ -1,0 +1,28 @@
+// Bundles the page into one folder: node build.mjs OUTDIR. The modules of
+// src/ and their npm dependencies become main.js (with main.css) and
+// worker.js; index.html is copied beside them. The programs' .wasm files
+// are built into the same folder by the CMake build.
+import { build } from 'esbuild';
+import { copyFileSync, mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = process.argv[2];
+if (!out) {
+  console.error('usage: node build.mjs OUTDIR');
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+const common = {
+  bundle: true,
+  minify: true,
+  sourcemap: false,
+  target: ['chrome100', 'firefox100', 'safari15'],
+  logLevel: 'warning',
+  legalComments: 'linked',
+  absWorkingDir: here,
+};
+await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
+await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });
+copyFileSync(join(here, 'index.html'), join(out, 'index.html'));

@@ -1,0 +1,36 @@
+// The download buttons: a document is written by the program when its
+// button is pressed and saved under the input's name with the format's
+// extension (ARCHIVE.FSH gives ARCHIVE.gpx).
+const FORMATS = { fsh: ['gpx', 'osm', 'csv'], adm: ['osm', 'csv'] };
+
+export function documentName(input, format) {
+  const dot = input.lastIndexOf('.');
+  return `${dot > 0 ? input.slice(0, dot) : input}.${format}`;
+}
+
+export function showDownloads(el, kind, request) {
+  el.replaceChildren(...FORMATS[kind].map((f) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = f.toUpperCase();
+    b.dataset.format = f;
+    b.addEventListener('click', () => request(f));
+    return b;
+  }));
+}
+
+export function setBusy(el, busy) {
+  for (const b of el.querySelectorAll('button'))
+    b.disabled = busy;
+}
+
+export function save(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}

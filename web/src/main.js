@@ -1,0 +1,157 @@
+// The page: picks or takes a dropped file, hands it to the worker, and
+// shows what comes back: the map, the summary, the profile, the downloads,
+// or the program's message when the file cannot be read.
+import 'leaflet/dist/leaflet.css';
+import './style.css';
+import { createMap } from './map.js';
+import { createProfile } from './profile.js';
+import { showSummary } from './summary.js';
+import { showDownloads, setBusy, save, documentName } from './downloads.js';
+import { legend } from './depth_colours.js';
+
+const $ = (id) => document.getElementById(id);
+const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
+  '(a GPX, OSM or CSV document cannot be read back).';
+const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
+  'or convert it with the command line programs.';
+
+let worker = null;
+let card = null;
+let map = null;
+let profile = null;
+let chosenAt = 0;
+const timings = {};
+window.brine = { timings, get map() { return map && map.map; } };
+
+const params = new URLSearchParams(location.search);
+$('tiles').checked = navigator.onLine && params.get('tiles') !== 'off';
+$('tiles').addEventListener('change', () => map && map.setTiles($('tiles').checked));
+
+function status(text, fraction = null) {
+  $('status-text').textContent = text;
+  const p = $('progress');
+  p.hidden = fraction === null;
+  if (fraction !== null)
+    p.value = fraction;
+}
+
+function fail(message, help) {
+  $('error-message').textContent = message;
+  $('error-help').textContent = help;
+  $('error').hidden = false;
+}
+
+function megabytes(n) {
+  return `${(n / 1048576).toFixed(1)} MB`;
+}
+
+function lastLine(log) {
+  const lines = log.split('\n').filter((l) => l.trim());
+  return lines[lines.length - 1] ?? '';
+}
+
+function onFailed(m) {
+  if (m.request === 'document') {
+    setBusy($('downloads'), false);
+    status('');
+    fail(`The ${m.format.toUpperCase()} document could not be written: ${m.error}`, /memory/i.test(m.error) ? NO_MEMORY : '');
+    return;
+  }
+  status('');
+  $('card').hidden = true;
+  const message = m.error ?? (lastLine(m.log) || `The program ended with status ${m.status}.`);
+  const memory = /memory|allocate/i.test(message);
+  fail(message, memory ? NO_MEMORY : ACCEPTS);
+  $('log').textContent = m.log ?? '';
+}
+
+function onOpened(m) {
+  card = m;
+  timings.converted = performance.now() - chosenAt;
+  status(`${m.name}: ${m.kind === 'adm' ? 'ADM track file' : 'ARCHIVE.FSH archive'}, ${megabytes(m.size)}`);
+  $('card').hidden = false;
+  $('card-name').textContent = m.name;
+  if (!map) {
+    map = createMap($('map'));
+    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon));
+    legend($('legend'));
+  }
+  map.setTiles($('tiles').checked);
+  map.map.invalidateSize();
+  map.show(m);
+  showSummary({
+    counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'),
+    waypoints: $('waypoints'), waypointsBox: $('waypoints-box'),
+  }, m, (i) => map.openWaypoint(i));
+  showDownloads($('downloads'), m.kind, requestDocument);
+  const sel = $('track');
+  sel.replaceChildren(...m.data.tracks.map((t, i) => new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
+  $('profile-box').hidden = m.data.tracks.length === 0;
+  sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value]);
+  profile.show(m.arrays, m.data.tracks[0]);
+  requestAnimationFrame(() => {
+    timings.mapDrawn = performance.now() - chosenAt;
+    document.body.dataset.state = 'shown';
+  });
+}
+
+function requestDocument(format) {
+  $('error').hidden = true;
+  setBusy($('downloads'), true);
+  timings.documentAsked = performance.now();
+  status(`Writing ${format.toUpperCase()}…`, 0);
+  worker.postMessage({ type: 'document', format });
+}
+
+function onDocument(m) {
+  setBusy($('downloads'), false);
+  timings.document = performance.now() - timings.documentAsked;
+  const name = documentName(card.name, m.format);
+  status(`${name} written: ${megabytes(m.blob.size)}`);
+  save(m.blob, name);
+}
+
+function onProgress(m) {
+  const f = m.total ? m.read / m.total : 0;
+  status(`${m.phase}: ${Math.round(f * 100)} % read${m.written ? `, ${megabytes(m.written)} written` : ''}`, f);
+}
+
+function openFile(file) {
+  if (worker)
+    worker.terminate();
+  card = null;
+  $('error').hidden = true;
+  document.body.dataset.state = 'busy';
+  chosenAt = performance.now();
+  status(`Reading ${file.name}…`, 0);
+  worker = new Worker('worker.js');
+  worker.onmessage = ({ data: m }) => {
+    if (m.type === 'progress')
+      onProgress(m);
+    else if (m.type === 'opened')
+      onOpened(m);
+    else if (m.type === 'failed')
+      onFailed(m), (document.body.dataset.state = 'failed');
+    else if (m.type === 'document')
+      onDocument(m);
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.' });
+    document.body.dataset.state = 'failed';
+  };
+  worker.postMessage({ type: 'open', file });
+}
+
+$('file').addEventListener('change', () => {
+  const f = $('file').files[0];
+  if (f)
+    openFile(f);
+});
+document.addEventListener('dragover', (e) => e.preventDefault());
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  const f = e.dataTransfer.files[0];
+  if (f)
+    openFile(f);
+});

@@ -1,0 +1,77 @@
+// The tracks on the map: one canvas that Leaflet moves while the map pans
+// and that is drawn again when the map stops, every leg coloured by the
+// depth where it starts. Only what is drawn is thinned: a vertex within
+// half a pixel of the last one drawn in the same colour adds nothing.
+import L from 'leaflet';
+import { band, COLOURS } from './depth_colours.js';
+
+export const TrackCanvas = L.Canvas.extend({
+  options: { padding: 0.5 },
+
+  setTracks(points, tracks) {
+    this._points = points;
+    this._tracks = tracks;
+    if (this._map)
+      this._update();
+  },
+
+  _draw() {
+    const p = this._points;
+    if (!p || !this._map)
+      return;
+    const ctx = this._ctx;
+    const zoom = this._map.getZoom();
+    const scale = 256 * 2 ** zoom;
+    const o = this._map.getPixelOrigin();
+    const b = this._bounds;
+    const minX = b.min.x;
+    const minY = b.min.y;
+    const maxX = b.max.x;
+    const maxY = b.max.y;
+    const paths = COLOURS.map(() => new Path2D());
+    const { x, y, depth } = p.arrays;
+    for (const t of this._tracks) {
+      const breaks = new Set(t.segments);
+      const end = t.start + t.points;
+      let px = 0;
+      let py = 0;
+      let pb = -1;
+      let pin = false;
+      let cont = -1; // the band whose path ends at (px, py)
+      for (let i = t.start; i < end; i++) {
+        const qx = x[i] * scale - o.x;
+        const qy = y[i] * scale - o.y;
+        const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
+        if (pb >= 0 && !breaks.has(i) && (pin || qin || crosses(px, py, qx, qy, b))) {
+          if (Math.abs(qx - px) < 0.5 && Math.abs(qy - py) < 0.5 && i + 1 < end)
+            continue;
+          if (cont !== pb)
+            paths[pb].moveTo(px, py);
+          paths[pb].lineTo(qx, qy);
+          cont = pb;
+        } else {
+          cont = -1;
+        }
+        px = qx;
+        py = qy;
+        pin = qin;
+        pb = band(depth[i]);
+      }
+    }
+    ctx.save();
+    ctx.lineWidth = 3;
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    paths.forEach((path, k) => {
+      ctx.strokeStyle = COLOURS[k];
+      ctx.stroke(path);
+    });
+    ctx.restore();
+  },
+});
+
+// Whether a leg with both ends outside the drawn area may still cross it.
+function crosses(ax, ay, bx, by, b) {
+  return !((ax < b.min.x && bx < b.min.x) || (ax > b.max.x && bx > b.max.x) ||
+    (ay < b.min.y && by < b.min.y) || (ay > b.max.y && by > b.max.y));
+}

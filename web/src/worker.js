@@ -1,0 +1,145 @@
+// The Web Worker that converts: it runs the programs on the chosen file
+// and reads their documents into what the page shows, or hands a whole
+// document over for download. Messages in: {type: 'open', file},
+// {type: 'document', format}. Messages out: 'progress', 'opened',
+// 'failed', 'document'.
+import { run } from './runner.js';
+import { kindOf, HEAD_BYTES } from './detect.js';
+import { lineSplitter } from './lines.js';
+import { pointStore } from './points.js';
+import { fshCsvReader } from './read_fsh_csv.js';
+import { fshOsmNames, resolveSplit } from './read_fsh_osm.js';
+import { admOsmReader, admCsvTemps } from './read_adm.js';
+
+let file = null;
+let kind = null;
+
+const decoder = new TextDecoder('utf-8');
+
+function progressReporter(phase) {
+  let last = 0;
+  let written = 0;
+  return {
+    onRead(pos) {
+      const now = performance.now();
+      if (now - last > 100) {
+        last = now;
+        postMessage({ type: 'progress', phase, read: pos, total: file.size, written });
+      }
+    },
+    wrote(n) {
+      written += n;
+      const now = performance.now();
+      if (now - last > 100) {
+        last = now;
+        postMessage({ type: 'progress', phase, read: file.size, total: file.size, written });
+      }
+    },
+  };
+}
+
+// Runs a program and feeds each line of its document to `reader`.
+async function runInto(program, args, reader, phase) {
+  const p = progressReporter(phase);
+  const split = lineSplitter(reader.line);
+  const { status, stderr } = await run(program, args, file, {
+    onRead: p.onRead,
+    onStdout: (chunk) => {
+      p.wrote(chunk.length);
+      split.push(chunk);
+    },
+  });
+  split.end();
+  return { status, log: decoder.decode(stderr) };
+}
+
+async function openFsh(store) {
+  const csv = fshCsvReader(store);
+  const r = await runInto('brinecast', ['-f', 'csv'], csv, 'Reading the card');
+  if (r.status !== 0)
+    return { failed: r };
+  const data = csv.result();
+  const all = [...data.waypoints, ...data.routes.flatMap((rt) => rt.points)];
+  if (all.some((w) => !w.split)) {
+    const osm = fshOsmNames();
+    await runInto('brinecast', ['-f', 'osm'], osm, 'Reading names');
+    const names = osm.result();
+    all.forEach((w, i) => {
+      if (!w.split && i < names.length)
+        resolveSplit(w, names[i]);
+    });
+  }
+  const times = all.map((w) => w.time).filter((t) => t).sort();
+  return { data, log: r.log, first: times[0] ?? null, last: times[times.length - 1] ?? null };
+}
+
+async function openAdm(store) {
+  const osm = admOsmReader(store);
+  const r = await runInto('keelread', ['-f', 'osm'], osm, 'Reading the track file');
+  if (r.status !== 0)
+    return { failed: r };
+  await runInto('keelread', ['-f', 'csv'], admCsvTemps(store), 'Reading temperatures');
+  const o = osm.result();
+  const nameLine = o.summary.find((l) => l.startsWith('name: '));
+  const track = { name: nameLine ? nameLine.slice(6) : '', start: 0, points: store.count, segments: [0] };
+  return {
+    data: { waypoints: [], routes: [], tracks: [track] },
+    log: r.log,
+    summary: o.summary,
+    first: o.first,
+    last: o.last,
+  };
+}
+
+async function open(f) {
+  file = f;
+  const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(f.slice(0, HEAD_BYTES)));
+  kind = kindOf(head, f.size) === 'adm' ? 'adm' : 'fsh';
+  const store = pointStore();
+  const r = kind === 'adm' ? await openAdm(store) : await openFsh(store);
+  if (r.failed) {
+    postMessage({ type: 'failed', kind, status: r.failed.status, log: r.failed.log });
+    return;
+  }
+  const pts = store.finish();
+  postMessage({ type: 'opened', kind, name: f.name, size: f.size, ...r, count: pts.count, arrays: pts.arrays },
+    pts.buffers);
+}
+
+// The whole document of `format`, as the command line writes it, in a Blob
+// built from parts of a few MiB so that no second copy of a large document
+// stays in the worker.
+async function documentOf(format) {
+  const program = kind === 'adm' ? 'keelread' : 'brinecast';
+  const p = progressReporter(`Writing ${format.toUpperCase()}`);
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  const { status, stderr } = await run(program, ['-f', format], file, {
+    onRead: p.onRead,
+    onStdout: (chunk) => {
+      p.wrote(chunk.length);
+      pending.push(chunk);
+      pendingBytes += chunk.length;
+      if (pendingBytes >= 8 << 20) {
+        parts.push(new Blob(pending));
+        pending = [];
+        pendingBytes = 0;
+      }
+    },
+  });
+  parts.push(new Blob(pending));
+  const type = format === 'csv' ? 'text/csv' : format === 'gpx' ? 'application/gpx+xml' : 'application/xml';
+  postMessage({ type: 'document', format, status, log: decoder.decode(stderr), blob: new Blob(parts, { type }) });
+}
+
+self.onmessage = async (e) => {
+  try {
+    if (e.data.type === 'open')
+      await open(e.data.file);
+    else if (e.data.type === 'document')
+      await documentOf(e.data.format);
+  } catch (err) {
+    postMessage({ type: 'failed', kind, error: `${err.name}: ${err.message}`, request: e.data.type, format: e.data.format });
+  }
+};
