@@ -20,6 +20,9 @@ let card = null;
 let map = null;
 let profile = null;
 let chosenAt = 0;
+// For scripts that drive the page (the tests, the benchmark): the map, and
+// milliseconds from the file's choice to its conversion and first drawing,
+// and of the last document written.
 const timings = {};
 window.brine = { timings, get map() { return map && map.map; } };
 
@@ -87,8 +90,11 @@ function onOpened(m) {
   const sel = $('track');
   sel.replaceChildren(...m.data.tracks.map((t, i) => new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
   $('profile-box').hidden = m.data.tracks.length === 0;
-  sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value]);
-  profile.show(m.arrays, m.data.tracks[0]);
+  // Track points: eight decimals in brinecast's CSV listing, seven in
+  // keelread's OSM document.
+  const places = m.kind === 'adm' ? 7 : 8;
+  sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value], places);
+  profile.show(m.arrays, m.data.tracks[0], places);
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     document.body.dataset.state = 'shown';
@@ -106,6 +112,7 @@ function requestDocument(format) {
 function onDocument(m) {
   setBusy($('downloads'), false);
   timings.document = performance.now() - timings.documentAsked;
+  timings.documentRan = m.ran;
   const name = documentName(card.name, m.format);
   status(`${name} written: ${megabytes(m.blob.size)}`);
   save(m.blob, name);

@@ -55,7 +55,6 @@ export function createMap(el) {
       overlay.clearLayers();
       here.remove();
       markers.length = 0;
-      tracks.setTracks({ arrays: card.arrays }, card.data.tracks);
       const bounds = L.latLngBounds([]);
       const { lat, lon } = card.arrays;
       for (const t of card.data.tracks) {
@@ -83,6 +82,7 @@ export function createMap(el) {
       }
       if (bounds.isValid())
         map.fitBounds(bounds, { padding: [24, 24], maxZoom: 16, animate: false });
+      tracks.setTracks({ arrays: card.arrays }, card.data.tracks);
     },
     openWaypoint(i) {
       const m = markers[i];

@@ -12,6 +12,7 @@ export function createProfile(canvas, readout, onPoint) {
   let track = null;
   let cursor = -1; // pixel column
   let geo = null;
+  let decimals = 7;
 
   function layout() {
     const dpr = window.devicePixelRatio || 1;
@@ -155,7 +156,7 @@ export function createProfile(canvas, readout, onPoint) {
     const d = pts.depth[i];
     const t = pts.temp[i];
     readout.textContent = `${((pts.dist[i] - geo.d0) / 1000).toFixed(2)} km along: depth ${Number.isNaN(d) ? 'none' : `${d.toFixed(2)} m`}` +
-      `${Number.isNaN(t) ? '' : `, water ${t.toFixed(1)} °C`}, at ${pts.lat[i].toFixed(7)}, ${pts.lon[i].toFixed(7)}`;
+      `${Number.isNaN(t) ? '' : `, water ${t.toFixed(1)} °C`}, at ${pts.lat[i].toFixed(decimals)}, ${pts.lon[i].toFixed(decimals)}`;
     draw();
     onPoint(pts.lat[i], pts.lon[i]);
   }
@@ -174,8 +175,10 @@ export function createProfile(canvas, readout, onPoint) {
   new ResizeObserver(() => draw()).observe(canvas);
 
   return {
-    show(points, t) {
+    // `places`: the decimals of the positions in the document read.
+    show(points, t, places) {
       pts = points;
+      decimals = places;
       track = t;
       cursor = -1;
       readout.textContent = t && t.points ? 'Point at the profile, or use the arrow keys, to see a point on the map.' : 'This track has no points.';

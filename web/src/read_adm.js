@@ -76,7 +76,7 @@ export function admOsmReader(store) {
       }
     },
     result() {
-      return { summary: summary.lines, first, last };
+      return { summary: summary.lines, first, last, count: store.count };
     },
   };
 }

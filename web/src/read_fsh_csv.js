@@ -47,6 +47,24 @@ function waypoint(line) {
   };
 }
 
+// The cursor of the field readers below, in the line being read.
+let at = 0;
+
+function skipField(b, e) {
+  while (at < e && b[at] !== 44)
+    at++;
+  at += 2;
+}
+
+function numField(b, e) {
+  const from = at;
+  while (at < e && b[at] !== 44)
+    at++;
+  const v = decimal(b, from, at);
+  at += 2;
+  return v;
+}
+
 export function fshCsvReader(store) {
   const waypoints = [];
   const routes = [];
@@ -55,20 +73,25 @@ export function fshCsvReader(store) {
   let track = null;
   let route = null;
   let along = 0;
-  const comma = new Int32Array(12);
 
+  // A track point line: CNT, NR, FSH-N, FSH-E, lat, lon, DEPTH [cm],
+  // TEMPR [C], C, bearing, distance [m], TRACKNAME; read in one pass.
   function trackPoint(b, s, e) {
-    let k = 0;
-    for (let i = s; i < e - 1 && k < 11; i++)
-      if (b[i] === 44 && b[i + 1] === 32)
-        comma[k++] = i;
-    if (k < 11)
+    at = s;
+    skipField(b, e);
+    skipField(b, e);
+    skipField(b, e);
+    skipField(b, e);
+    const lat = numField(b, e);
+    const lon = numField(b, e);
+    const depthCm = numField(b, e);
+    const temp = numField(b, e);
+    skipField(b, e);
+    skipField(b, e);
+    const leg = numField(b, e);
+    if (at > e)
       return;
-    const lat = decimal(b, comma[3] + 2, comma[4]);
-    const lon = decimal(b, comma[4] + 2, comma[5]);
-    const depthCm = decimal(b, comma[5] + 2, comma[6]);
-    const temp = decimal(b, comma[6] + 2, comma[7]);
-    along += decimal(b, comma[9] + 2, comma[10]);
+    along += leg;
     store.push(lat, lon, depthCm === NO_DEPTH_CM ? NaN : depthCm / 100, temp === NO_TEMP_TEXT ? NaN : temp, along);
     track.points++;
   }

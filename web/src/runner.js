@@ -1,11 +1,14 @@
 // Runs one of the programs (a wasm32-wasi module) as the command line
 // does: arguments, the chosen file on standard input, standard output and
 // standard error as bytes, the exit status. Runs inside the worker.
-import { WASI, Fd, ConsoleStdout, wasi } from '@bjorn3/browser_wasi_shim';
+import { WASI, Fd, wasi } from '@bjorn3/browser_wasi_shim';
 
-// Standard input over the chosen file itself: each read the program makes
-// is read from the file then, so the page never holds a second copy of a
-// large card. It is a seekable regular file, as both programs need.
+// Standard input over the chosen file itself, read a window of 16 MiB at a
+// time: each read of the file is a round trip to the browser, too slow for
+// the program's reads of 64 KiB, and a whole large card need never be held
+// twice. It is a seekable regular file, as both programs need.
+const WINDOW = 16 << 20;
+
 class BlobInput extends Fd {
   constructor(blob, onRead) {
     super();
@@ -13,6 +16,8 @@ class BlobInput extends Fd {
     this.pos = 0;
     this.onRead = onRead;
     this.reader = new FileReaderSync();
+    this.win = new Uint8Array(0);
+    this.winAt = 0;
   }
   fd_fdstat_get() {
     return { ret: 0, fdstat: new wasi.Fdstat(wasi.FILETYPE_REGULAR_FILE, 0) };
@@ -20,20 +25,24 @@ class BlobInput extends Fd {
   fd_filestat_get() {
     return { ret: 0, filestat: new wasi.Filestat(0n, wasi.FILETYPE_REGULAR_FILE, BigInt(this.blob.size)) };
   }
+  bytes(at, size) {
+    const end = Math.min(this.blob.size, at + size);
+    if (end <= at)
+      return new Uint8Array(0);
+    if (at < this.winAt || end > this.winAt + this.win.length) {
+      this.winAt = at;
+      this.win = new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(at, Math.max(end, at + WINDOW))));
+    }
+    return this.win.subarray(at - this.winAt, end - this.winAt);
+  }
   fd_read(size) {
-    const end = Math.min(this.blob.size, this.pos + size);
-    const data = end > this.pos
-      ? new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(this.pos, end)))
-      : new Uint8Array(0);
+    const data = this.bytes(this.pos, size);
     this.pos += data.length;
     this.onRead(this.pos);
     return { ret: 0, data };
   }
   fd_pread(size, offset) {
-    const at = Number(offset);
-    const end = Math.min(this.blob.size, at + size);
-    const data = end > at ? new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(at, end))) : new Uint8Array(0);
-    return { ret: 0, data };
+    return { ret: 0, data: this.bytes(Number(offset), size) };
   }
   fd_seek(offset, whence) {
     const base = whence === wasi.WHENCE_SET ? 0 : whence === wasi.WHENCE_CUR ? this.pos : this.blob.size;
@@ -45,6 +54,25 @@ class BlobInput extends Fd {
   }
   fd_tell() {
     return { ret: 0, offset: BigInt(this.pos) };
+  }
+}
+
+// Standard output or error: each write goes to `onWrite`, which may take
+// the bytes over (transfer them to another worker).
+class Output extends Fd {
+  constructor(onWrite) {
+    super();
+    this.onWrite = onWrite;
+  }
+  fd_fdstat_get() {
+    const fdstat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
+    fdstat.fs_rights_base = BigInt(wasi.RIGHTS_FD_WRITE);
+    return { ret: 0, fdstat };
+  }
+  fd_write(data) {
+    const n = data.byteLength;
+    this.onWrite(data);
+    return { ret: 0, nwritten: n };
   }
 }
 
@@ -65,8 +93,8 @@ export async function run(name, args, blob, { onStdout, onRead = () => {} }) {
   const errParts = [];
   const fds = [
     new BlobInput(blob, onRead),
-    new ConsoleStdout(onStdout),
-    new ConsoleStdout((b) => errParts.push(b)),
+    new Output(onStdout),
+    new Output((b) => errParts.push(b)),
   ];
   const w = new WASI([name, ...args], [], fds, { debug: false });
   const inst = await WebAssembly.instantiate(mod, { wasi_snapshot_preview1: w.wasiImport });

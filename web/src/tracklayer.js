@@ -1,7 +1,8 @@
 // The tracks on the map: one canvas that Leaflet moves while the map pans
 // and that is drawn again when the map stops, every leg coloured by the
-// depth where it starts. Only what is drawn is thinned: a vertex within
-// half a pixel of the last one drawn in the same colour adds nothing.
+// depth where it starts. Only what is drawn is thinned: a vertex less than
+// 1.5 pixels from the last one drawn (across and down) is left out of the
+// drawing, which keeps a card of a million points quick to draw.
 import L from 'leaflet';
 import { band, COLOURS } from './depth_colours.js';
 
@@ -43,7 +44,7 @@ export const TrackCanvas = L.Canvas.extend({
         const qy = y[i] * scale - o.y;
         const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
         if (pb >= 0 && !breaks.has(i) && (pin || qin || crosses(px, py, qx, qy, b))) {
-          if (Math.abs(qx - px) < 0.5 && Math.abs(qy - py) < 0.5 && i + 1 < end)
+          if (Math.abs(qx - px) < 1.5 && Math.abs(qy - py) < 1.5 && i + 1 < end)
             continue;
           if (cont !== pb)
             paths[pb].moveTo(px, py);

@@ -5,11 +5,7 @@
 // 'failed', 'document'.
 import { run } from './runner.js';
 import { kindOf, HEAD_BYTES } from './detect.js';
-import { lineSplitter } from './lines.js';
-import { pointStore } from './points.js';
-import { fshCsvReader } from './read_fsh_csv.js';
-import { fshOsmNames, resolveSplit } from './read_fsh_osm.js';
-import { admOsmReader, admCsvTemps } from './read_adm.js';
+import { resolveSplit } from './read_fsh_osm.js';
 
 let file = null;
 let kind = null;
@@ -38,32 +34,41 @@ function progressReporter(phase) {
   };
 }
 
-// Runs a program and feeds each line of its document to `reader`.
+// The reader of the documents, in a worker of its own (parser.js); its
+// answers come in the order of the requests.
+const parser = new Worker('parser.js');
+const answers = [];
+parser.onmessage = ({ data }) => answers.shift()(data);
+function ask(message) {
+  return new Promise((resolve) => {
+    answers.push(resolve);
+    parser.postMessage(message);
+  });
+}
+
+// Runs a program and hands its document to the parser's `reader`.
 async function runInto(program, args, reader, phase) {
   const p = progressReporter(phase);
-  const split = lineSplitter(reader.line);
+  parser.postMessage({ type: 'begin', reader });
   const { status, stderr } = await run(program, args, file, {
     onRead: p.onRead,
     onStdout: (chunk) => {
       p.wrote(chunk.length);
-      split.push(chunk);
+      parser.postMessage({ type: 'chunk', bytes: chunk }, [chunk.buffer]);
     },
   });
-  split.end();
-  return { status, log: decoder.decode(stderr) };
+  const { result } = await ask({ type: 'end' });
+  return { status, log: decoder.decode(stderr), result };
 }
 
-async function openFsh(store) {
-  const csv = fshCsvReader(store);
-  const r = await runInto('brinecast', ['-f', 'csv'], csv, 'Reading the card');
+async function openFsh() {
+  const r = await runInto('brinecast', ['-f', 'csv'], 'fsh-csv', 'Reading the card');
   if (r.status !== 0)
     return { failed: r };
-  const data = csv.result();
+  const data = r.result;
   const all = [...data.waypoints, ...data.routes.flatMap((rt) => rt.points)];
   if (all.some((w) => !w.split)) {
-    const osm = fshOsmNames();
-    await runInto('brinecast', ['-f', 'osm'], osm, 'Reading names');
-    const names = osm.result();
+    const names = (await runInto('brinecast', ['-f', 'osm'], 'fsh-osm', 'Reading names')).result;
     all.forEach((w, i) => {
       if (!w.split && i < names.length)
         resolveSplit(w, names[i]);
@@ -73,15 +78,14 @@ async function openFsh(store) {
   return { data, log: r.log, first: times[0] ?? null, last: times[times.length - 1] ?? null };
 }
 
-async function openAdm(store) {
-  const osm = admOsmReader(store);
-  const r = await runInto('keelread', ['-f', 'osm'], osm, 'Reading the track file');
+async function openAdm() {
+  const r = await runInto('keelread', ['-f', 'osm'], 'adm-osm', 'Reading the track file');
   if (r.status !== 0)
     return { failed: r };
-  await runInto('keelread', ['-f', 'csv'], admCsvTemps(store), 'Reading temperatures');
-  const o = osm.result();
+  await runInto('keelread', ['-f', 'csv'], 'adm-csv', 'Reading temperatures');
+  const o = r.result;
   const nameLine = o.summary.find((l) => l.startsWith('name: '));
-  const track = { name: nameLine ? nameLine.slice(6) : '', start: 0, points: store.count, segments: [0] };
+  const track = { name: nameLine ? nameLine.slice(6) : '', start: 0, points: o.count, segments: [0] };
   return {
     data: { waypoints: [], routes: [], tracks: [track] },
     log: r.log,
@@ -95,15 +99,14 @@ async function open(f) {
   file = f;
   const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(f.slice(0, HEAD_BYTES)));
   kind = kindOf(head, f.size) === 'adm' ? 'adm' : 'fsh';
-  const store = pointStore();
-  const r = kind === 'adm' ? await openAdm(store) : await openFsh(store);
+  const r = kind === 'adm' ? await openAdm() : await openFsh();
+  const pts = await ask({ type: 'finish' });
   if (r.failed) {
     postMessage({ type: 'failed', kind, status: r.failed.status, log: r.failed.log });
     return;
   }
-  const pts = store.finish();
   postMessage({ type: 'opened', kind, name: f.name, size: f.size, ...r, count: pts.count, arrays: pts.arrays },
-    pts.buffers);
+    Object.values(pts.arrays).map((a) => a.buffer));
 }
 
 // The whole document of `format`, as the command line writes it, in a Blob
@@ -112,6 +115,7 @@ async function open(f) {
 async function documentOf(format) {
   const program = kind === 'adm' ? 'keelread' : 'brinecast';
   const p = progressReporter(`Writing ${format.toUpperCase()}`);
+  const t0 = performance.now();
   const parts = [];
   let pending = [];
   let pendingBytes = 0;
@@ -129,8 +133,9 @@ async function documentOf(format) {
     },
   });
   parts.push(new Blob(pending));
+  const ran = performance.now() - t0;
   const type = format === 'csv' ? 'text/csv' : format === 'gpx' ? 'application/gpx+xml' : 'application/xml';
-  postMessage({ type: 'document', format, status, log: decoder.decode(stderr), blob: new Blob(parts, { type }) });
+  postMessage({ type: 'document', format, status, log: decoder.decode(stderr), blob: new Blob(parts, { type }), ran });
 }
 
 self.onmessage = async (e) => {

@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: MIT
+# The page: the ES modules of src/ bundled with their npm dependencies
+# (Leaflet, the WASI shim) by esbuild into ${BRINE_WEB_DIR}, beside the
+# programs' modules: index.html, main.js, main.css, worker.js, parser.js
+# and Leaflet's images. The npm packages are those of package-lock.json,
+# installed by `npm ci` into web/node_modules when the lock file is newer
+# than the last install (the first build needs the npm registry or its
+# cache).
+find_program(BRINE_NODE node REQUIRED)
+find_program(BRINE_NPM npm REQUIRED)
+
+set(BRINE_NPM_STAMP ${CMAKE_CURRENT_BINARY_DIR}/npm-ci.stamp)
+add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
+  COMMAND ${BRINE_NPM} ci --prefer-offline --no-audit --no-fund --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch ${BRINE_NPM_STAMP}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/package.json ${CMAKE_CURRENT_SOURCE_DIR}/package-lock.json
+  COMMENT "npm ci: the page's packages")
+
+file(GLOB BRINE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*)
+set(BRINE_PAGE_FILES index.html main.js main.css worker.js parser.js)
+list(TRANSFORM BRINE_PAGE_FILES PREPEND ${BRINE_WEB_DIR}/)
+add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
+  COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs ${BRINE_WEB_DIR}
+  DEPENDS ${BRINE_PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/index.html ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs
+          ${BRINE_NPM_STAMP}
+  COMMENT "Bundling the page into ${BRINE_WEB_DIR}")
+add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES})
+add_dependencies(web_page web_modules)

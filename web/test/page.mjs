@@ -1,0 +1,336 @@
+// The page in a real browser (Debian's chromium through playwright-core),
+// used as a user would: choose a file, wait for the map, press the
+// buttons, and compare what is downloaded, byte for byte, with what the
+// native programs write for the same file.
+//
+//   node page.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
+//
+// CASE is a fixture of DATA_DIR (tests/data/NAME.txt) or one of: errors,
+// requests, narrow, replace. PAGE_DIR is the built page (build/web).
+import { createRequire } from 'node:module';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { openSync, closeSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from './serve.mjs';
+import { band, COLOURS } from '../src/depth_colours.js';
+import { shot } from './pixels.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
+const [kase, pageDir, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
+const work = mkdtempSync(join(tmpdir(), 'brine-page-'));
+let failures = 0;
+let passes = 0;
+
+function check(ok, what, detail = '') {
+  if (ok) {
+    passes++;
+  } else {
+    failures++;
+    console.log(`FAIL ${kase}: ${what}${detail ? `\n  ${detail}` : ''}`);
+  }
+}
+
+// The native program's run: { out, err, status }; `at` freezes its clock
+// (libfaketime) at a UTC time "YYYY-MM-DD HH:MM:SS".
+function native(prog, args, input, at = null) {
+  const env = { ...process.env, TZ: 'UTC', LC_ALL: 'C' };
+  if (at) {
+    const lib = readdirSync('/usr/lib').map((d) => `/usr/lib/${d}/faketime/libfaketime.so.1`).find(existsSync);
+    Object.assign(env, { LD_PRELOAD: lib, FAKETIME: at });
+  }
+  const fd = openSync(input, 'r');
+  const r = spawnSync(prog, args, { stdio: [fd, 'pipe', 'pipe'], env, maxBuffer: 1 << 30 });
+  closeSync(fd);
+  return { out: r.stdout, err: r.stderr.toString(), status: r.status };
+}
+
+function fixture(name) {
+  const path = join(work, name.startsWith('adm_') ? `${name}.ADM` : `${name}.FSH`);
+  execFileSync(fixgen, [join(dataDir, `${name}.txt`), path], { stdio: 'ignore' });
+  return path;
+}
+
+async function launch(viewport = { width: 1280, height: 900 }) {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+  const page = await browser.newPage({ acceptDownloads: true, viewport });
+  const requests = [];
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // Requests of the page and its workers; nothing may go past the local
+  // server (a tile request is answered with nothing and recorded).
+  await page.context().route('**/*', (route) => {
+    requests.push(route.request().url());
+    if (route.request().url().startsWith(server.url))
+      route.continue();
+    else
+      route.abort();
+  });
+  return { browser, page, requests, errors };
+}
+
+async function choose(page, path, tiles = false) {
+  if ((await page.isChecked('#tiles')) !== tiles)
+    await page.click('#tiles');
+  await page.evaluate(() => delete document.body.dataset.state);
+  await page.setInputFiles('#file', path);
+  await page.waitForSelector('body[data-state=shown], body[data-state=failed]', { timeout: 60000 });
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+async function download(page, format) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#downloads button[data-format=${format}]`)]);
+  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
+}
+
+function firstDiff(a, b) {
+  const n = Math.min(a.length, b.length);
+  let i = 0;
+  while (i < n && a[i] === b[i])
+    i++;
+  return `sizes ${a.length} and ${b.length}, first difference at byte ${i}: ` +
+    `${JSON.stringify(a.subarray(i, i + 60).toString())} vs ${JSON.stringify(b.subarray(i, i + 60).toString())}`;
+}
+
+// brinecast's OSM ways carry the time of the run: the native program is
+// run again at the time the page's document gives.
+function nativeOsmLike(bytes, input) {
+  const m = /<way id="[-\d]+" version ="1" timestamp="(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)Z">/.exec(bytes.toString());
+  return native(brinecast, ['-f', 'osm'], input, m ? `${m[1]} ${m[2]}` : null).out;
+}
+
+const COUNTS = {
+  fsh: (gpx) => ({
+    waypoints: (gpx.match(/^ {3}<wpt /gm) ?? []).length,
+    routes: (gpx.match(/^ {3}<rte>/gm) ?? []).length,
+    tracks: (gpx.match(/^ <trk>/gm) ?? []).length,
+    'track-points': (gpx.match(/^ {3}<trkpt /gm) ?? []).length,
+  }),
+  adm: (csv) => ({ tracks: 1, 'track-points': (csv.match(/^ *\d+: /gm) ?? []).length }),
+};
+
+// Track legs as the CSV listing gives them: [lat, lon, depth m] pairs of
+// consecutive written points of one segment (brinecast) or of the track
+// (keelread).
+function legs(kind, csv) {
+  const out = [];
+  let prev = null;
+  for (const line of csv.split('\n')) {
+    if (line.startsWith('# ----- BEGIN TRACKSEG') || line.startsWith('# ----- BEGIN TRACK'))
+      prev = null;
+    let p = null;
+    if (kind === 'fsh' && /^\d+, \d+, /.test(line)) {
+      const f = line.split(', ');
+      p = [Number(f[4]), Number(f[5]), f[6] === '-1' ? NaN : Number(f[6]) / 100];
+    } else if (kind === 'adm' && /^ *\d+: /.test(line)) {
+      const f = line.split(': ')[1].split(',');
+      p = [Number(f[1]), Number(f[2]), Number(f[3])];
+    }
+    if (p) {
+      if (prev)
+        out.push([prev, p]);
+      prev = p;
+    }
+  }
+  return out;
+}
+
+// The map shows each track leg in the colour of its depth: the middle of
+// each long enough leg is looked up in a screenshot of the map.
+async function checkDrawn(page, kind, csv) {
+  const all = legs(kind, csv);
+  if (all.length === 0)
+    return;
+  await page.waitForTimeout(100);
+  const img = shot(await page.locator('#map').screenshot());
+  const box = await page.locator('#map').boundingBox();
+  let looked = 0;
+  for (const [a, b] of all) {
+    const [pa, pb] = await page.evaluate(([a, b]) => [a, b].map((p) => window.brine.map.latLngToContainerPoint([p[0], p[1]])), [a, b]);
+    const len = Math.hypot(pb.x - pa.x, pb.y - pa.y);
+    const mx = (pa.x + pb.x) / 2;
+    const my = (pa.y + pb.y) / 2;
+    if (len < 30 || mx < 10 || my < 10 || mx > box.width - 10 || my > box.height - 10)
+      continue;
+    const colour = COLOURS[band(a[2])];
+    looked++;
+    check(img.near(mx, my, 2, colour), `track leg at ${a[0]},${a[1]} drawn in ${colour}`,
+      `pixel there: ${img.at(mx, my)}`);
+    if (looked === 12)
+      break;
+  }
+  // The two samples must show some; a damaged card's legs may be too
+  // short to see at the closest zoom.
+  if (SAMPLES.has(kase))
+    check(looked > 0, 'a track leg long enough to look at');
+  else if (looked === 0)
+    console.log(`${kase}: no track leg long enough to look at`);
+}
+
+const SAMPLES = new Set(['sample', 'adm_sample']);
+
+// ADM fixtures that the header check does not take for ADM files (the
+// page hands them to brinecast, whose message says what it found).
+const NOT_ADM = {
+  adm_count_no_offset: 'a point count without a first-point offset',
+  adm_cut_points: 'points beyond the end of the file',
+  adm_cut_tables: 'descriptor tables beyond the end of the file',
+  adm_no_fields: 'no point count',
+  adm_short: 'shorter than the header',
+};
+
+async function fixtureCase(name) {
+  const input = fixture(name);
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  const state = await choose(page, input);
+  const kindNative = name.startsWith('adm_') && !NOT_ADM[name] ? 'adm' : 'fsh';
+  const prog = kindNative === 'adm' ? keelread : brinecast;
+  const csv = native(prog, ['-f', 'csv'], input);
+  if (csv.status !== 0 || state === 'failed') {
+    // The page says what the program said, and what it accepts.
+    check(state === 'failed', 'the page reports the file it cannot read', `native status ${csv.status}`);
+    const last = csv.err.split('\n').filter((l) => l.trim()).pop();
+    check((await page.textContent('#error-message')) === last, 'the program\'s own message',
+      `page: ${await page.textContent('#error-message')} / program: ${last}`);
+    check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
+    if (NOT_ADM[name])
+      console.log(`${name}: not an ADM file by the header check: ${NOT_ADM[name]}`);
+  } else {
+    for (const format of kindNative === 'adm' ? ['osm', 'csv'] : ['gpx', 'osm', 'csv']) {
+      const got = await download(page, format);
+      check(got.name === `${name}.${format}`, `${format} named after the input`, got.name);
+      const want = kindNative === 'fsh' && format === 'osm' ? nativeOsmLike(got.bytes, input) : native(prog, ['-f', format], input).out;
+      check(Buffer.compare(got.bytes, want) === 0, `${format.toUpperCase()} download is the program's document`, firstDiff(got.bytes, want));
+    }
+    const counts = kindNative === 'adm' ? COUNTS.adm(csv.out.toString()) : COUNTS.fsh(native(brinecast, ['-f', 'gpx'], input).out.toString());
+    for (const [k, v] of Object.entries(counts)) {
+      const shown = await page.textContent(`#counts dd[data-count=${k}]`);
+      check(Number(shown.replace(/,/g, '')) === v, `count of ${k}`, `page ${shown}, document ${v}`);
+    }
+    await page.click('#log-box summary');
+    const log = await page.textContent('#log');
+    check(log.endsWith(csv.err), 'the log panel holds the program\'s log');
+    const damage = csv.err.split('\n').filter((l) => /cut from|skipped|truncated|beyond the end|left out|not used|none written/.test(l));
+    const shownDamage = await page.locator('#damage li').allTextContents();
+    check(shownDamage.length === damage.length && (await page.isVisible('#damage')) === (damage.length > 0),
+      'cut and skipped records called out', `page ${shownDamage.length}, log ${damage.length}`);
+    await checkDrawn(page, kindNative, csv.out.toString());
+  }
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
+  await browser.close();
+}
+
+// An empty file, a GPX document by mistake, a card cut short.
+async function errorsCase() {
+  const { browser, page } = await launch();
+  await page.goto(server.url);
+  const empty = join(work, 'EMPTY.FSH');
+  writeFileSync(empty, '');
+  const gpx = join(work, 'ARCHIVE.gpx');
+  writeFileSync(gpx, native(brinecast, ['-f', 'gpx'], fixture('sample')).out);
+  const cut = join(work, 'CUT.FSH');
+  writeFileSync(cut, readFileSync(fixture('sample')).subarray(0, 65536 + 28));
+  for (const path of [empty, gpx, cut]) {
+    const state = await choose(page, path);
+    const want = native(brinecast, ['-f', 'csv'], path).err.split('\n').filter((l) => l.trim()).pop();
+    check(state === 'failed', `${path}: the page says it cannot read it`);
+    check((await page.textContent('#error-message')) === want, `${path}: the program's message`, await page.textContent('#error-message'));
+    check((await page.textContent('#error-help')).startsWith('This page reads'), `${path}: what the page accepts`);
+    check(await page.isHidden('#card'), `${path}: no card left from before`);
+  }
+  await browser.close();
+}
+
+// With tiles off the page asks for nothing but its own files; with tiles
+// on it asks the tile servers (answered with nothing here).
+async function requestsCase() {
+  const { browser, page, requests } = await launch();
+  await page.goto(server.url);
+  await choose(page, fixture('sample'), false);
+  await download(page, 'gpx');
+  await choose(page, fixture('adm_sample'), false);
+  await download(page, 'csv');
+  const own = new Set(['', 'index.html', ...readdirSync(pageDir)]);
+  const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
+  check(foreign.length === 0, 'with tiles off, only the page\'s own files are asked for', foreign.join(' '));
+  check(requests.some((u) => u.endsWith('/brinecast.wasm')) && requests.some((u) => u.endsWith('/keelread.wasm')),
+    'both programs are loaded from beside the page');
+  const before = requests.length;
+  await page.click('#tiles');
+  await page.waitForTimeout(500);
+  const tiles = requests.slice(before).filter((u) => !u.startsWith(server.url));
+  check(tiles.some((u) => u.includes('openstreetmap')) && tiles.some((u) => u.includes('openseamap')),
+    'with tiles on, OpenStreetMap and OpenSeaMap tiles are asked for', tiles.slice(0, 3).join(' '));
+  await browser.close();
+}
+
+// A phone-sized screen, used by keyboard alone.
+async function narrowCase() {
+  const { browser, page } = await launch({ width: 360, height: 740 });
+  await page.goto(server.url);
+  await choose(page, fixture('sample'));
+  const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+  check(fits, 'nothing wider than the screen');
+  const map = await page.locator('#map').boundingBox();
+  check(map.width >= 300 && map.height >= 250, 'the map fills the width', JSON.stringify(map));
+  for (const b of await page.locator('#downloads button').all()) {
+    const bb = await b.boundingBox();
+    check(bb.height >= 44 && bb.x + bb.width <= 360, `button ${await b.textContent()} large enough to tap, on screen`);
+  }
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'GPX OSM CSV', 'buttons labelled GPX, OSM, CSV');
+  // Tab from the top reaches the GPX button; Enter saves the document.
+  await page.focus('#file');
+  let label = '';
+  for (let i = 0; i < 40 && label !== 'GPX'; i++) {
+    await page.keyboard.press('Tab');
+    label = await page.evaluate(() => document.activeElement.textContent);
+  }
+  check(label === 'GPX', 'the GPX button is reached by Tab');
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  check(dl.suggestedFilename() === 'sample.gpx', 'Enter on GPX saves sample.gpx', dl.suggestedFilename());
+  // The profile takes the arrow keys and names the point it is at.
+  await page.focus('#profile');
+  await page.keyboard.press('End');
+  const readout = await page.textContent('#readout');
+  check(/km along: depth 18\.20 m, water 15\.0 °C, at 54\.49359998, 10\.27750000$/.test(readout), 'End on the profile reads the last point', readout);
+  await browser.close();
+}
+
+// A second file replaces the first whole.
+async function replaceCase() {
+  const { browser, page } = await launch();
+  await page.goto(server.url);
+  await choose(page, fixture('sample'));
+  await choose(page, fixture('adm_sample'));
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV', 'an ADM file has OSM and CSV');
+  check(await page.isHidden('#waypoints-box'), 'no waypoints left from the archive');
+  check((await page.textContent('#card-name')) === 'adm_sample.ADM', 'the new file\'s name');
+  const got = await download(page, 'osm');
+  check(Buffer.compare(got.bytes, native(keelread, ['-f', 'osm'], fixture('adm_sample')).out) === 0, 'the new file\'s document');
+  await browser.close();
+}
+
+const server = await serve(pageDir);
+try {
+  if (kase === 'errors')
+    await errorsCase();
+  else if (kase === 'requests')
+    await requestsCase();
+  else if (kase === 'narrow')
+    await narrowCase();
+  else if (kase === 'replace')
+    await replaceCase();
+  else
+    await fixtureCase(kase);
+} finally {
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(`${kase}: ${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# The page in Debian's chromium (playwright-core drives it; it downloads no
+# browser): every fixture set as a file, its downloads compared with the
+# native programs' documents, counts, log, messages, the track drawn in its
+# colours; then the bad inputs, the requests with tiles off, a phone-sized
+# screen by keyboard, and a second file replacing the first. Included by
+# tests/CMakeLists.txt when the web build is on.
+find_program(BRINE_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(BRINE_NODE node)
+if(NOT BRINE_CHROMIUM OR NOT BRINE_NODE)
+  message(STATUS "The page's tests need /usr/bin/chromium and node: not registered")
+  return()
+endif()
+file(GLOB BRINE_PAGE_FIXTURES ${PROJECT_SOURCE_DIR}/tests/data/*.txt)
+set(BRINE_PAGE_CASES errors requests narrow replace)
+foreach(f ${BRINE_PAGE_FIXTURES})
+  get_filename_component(name ${f} NAME_WE)
+  list(APPEND BRINE_PAGE_CASES ${name})
+endforeach()
+foreach(case ${BRINE_PAGE_CASES})
+  add_test(NAME web.page.${case}
+    COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/page.mjs ${case} ${CMAKE_BINARY_DIR}/web
+            $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+  # Each case starts a browser of its own.
+  set_tests_properties(web.page.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
+endforeach()
