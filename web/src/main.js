@@ -15,7 +15,7 @@ const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM tr
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 
-let worker = null;
+let jobs = new Set();
 let card = null;
 let map = null;
 let profile = null;
@@ -54,6 +54,7 @@ function lastLine(log) {
 }
 
 function onFailed(m) {
+  document.body.dataset.state = 'failed';
   if (m.request === 'document') {
     setBusy($('downloads'), false);
     status('');
@@ -106,7 +107,7 @@ function requestDocument(format) {
   setBusy($('downloads'), true);
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
-  worker.postMessage({ type: 'document', format });
+  job({ type: 'document', file: card.file, kind: card.kind, format });
 }
 
 function onDocument(m) {
@@ -123,31 +124,44 @@ function onProgress(m) {
   status(`${m.phase}: ${Math.round(f * 100)} % read${m.written ? `, ${megabytes(m.written)} written` : ''}`, f);
 }
 
-function openFile(file) {
-  if (worker)
+// One job in a worker of its own, ended when it answers.
+function job(message) {
+  const worker = new Worker('worker.js');
+  jobs.add(worker);
+  const done = () => {
     worker.terminate();
-  card = null;
-  $('error').hidden = true;
-  document.body.dataset.state = 'busy';
-  chosenAt = performance.now();
-  status(`Reading ${file.name}…`, 0);
-  worker = new Worker('worker.js');
+    jobs.delete(worker);
+  };
   worker.onmessage = ({ data: m }) => {
     if (m.type === 'progress')
-      onProgress(m);
-    else if (m.type === 'opened')
-      onOpened(m);
+      return onProgress(m);
+    done();
+    if (m.type === 'opened')
+      onOpened({ ...m, file: message.file });
     else if (m.type === 'failed')
-      onFailed(m), (document.body.dataset.state = 'failed');
+      onFailed({ ...m, request: message.type, format: message.format });
     else if (m.type === 'document')
       onDocument(m);
   };
   worker.onerror = (e) => {
     e.preventDefault();
-    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.' });
-    document.body.dataset.state = 'failed';
+    done();
+    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.',
+      request: message.type, format: message.format });
   };
-  worker.postMessage({ type: 'open', file });
+  worker.postMessage(message);
+}
+
+function openFile(file) {
+  for (const w of jobs)
+    w.terminate();
+  jobs = new Set();
+  card = null;
+  $('error').hidden = true;
+  document.body.dataset.state = 'busy';
+  chosenAt = performance.now();
+  status(`Reading ${file.name}…`, 0);
+  job({ type: 'open', file });
 }
 
 $('file').addEventListener('change', () => {

@@ -1,11 +1,14 @@
-// The track points of a card in flat typed arrays, grown by doubling:
-// position as the document prints it, depth in metres and water
-// temperature in degrees Celsius (NaN: none), distance along the track in
-// metres, and the Web Mercator x and y (0..1) the map draws from.
-const FIELDS = { lat: Float64Array, lon: Float64Array, depth: Float32Array, temp: Float32Array, dist: Float64Array, x: Float32Array, y: Float32Array };
+// The track points of a card in flat typed arrays: position as the
+// document prints it, depth in metres and water temperature in degrees
+// Celsius (NaN: none), distance along the track in metres. 28 bytes a
+// point. Room is made once for as many points as the file can hold
+// (`capacity`, from its size), so the arrays are not copied as they fill;
+// a card whose segment blocks serve several tracks can write more, and
+// then they grow by doubling.
+const FIELDS = { lat: Float64Array, lon: Float64Array, depth: Float32Array, temp: Float32Array, dist: Float32Array };
 
-export function pointStore() {
-  let cap = 4096;
+export function pointStore(capacity = 4096) {
+  let cap = Math.max(16, capacity);
   let n = 0;
   const a = {};
   for (const [k, T] of Object.entries(FIELDS))
@@ -30,16 +33,13 @@ export function pointStore() {
       a.depth[n] = depth;
       a.temp[n] = temp;
       a.dist[n] = dist;
-      a.x[n] = (lon + 180) / 360;
-      const s = Math.sin((Math.max(-85.0511287798, Math.min(85.0511287798, lat)) * Math.PI) / 180);
-      a.y[n] = 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
       n++;
     },
     setTemp(i, t) {
       if (i < n)
         a.temp[i] = t;
     },
-    // The arrays (longer than count) and the buffers to transfer.
+    // The arrays (possibly longer than count) and the buffers to transfer.
     finish() {
       return { count: n, arrays: a, buffers: Object.values(a).map((t) => t.buffer) };
     },

@@ -3,11 +3,11 @@
 // standard error as bytes, the exit status. Runs inside the worker.
 import { WASI, Fd, wasi } from '@bjorn3/browser_wasi_shim';
 
-// Standard input over the chosen file itself, read a window of 16 MiB at a
+// Standard input over the chosen file itself, read a window of 4 MiB at a
 // time: each read of the file is a round trip to the browser, too slow for
 // the program's reads of 64 KiB, and a whole large card need never be held
 // twice. It is a seekable regular file, as both programs need.
-const WINDOW = 16 << 20;
+const WINDOW = 4 << 20;
 
 class BlobInput extends Fd {
   constructor(blob, onRead) {
@@ -57,22 +57,14 @@ class BlobInput extends Fd {
   }
 }
 
-// Standard output or error: each write goes to `onWrite`, which may take
-// the bytes over (transfer them to another worker).
+// Standard output and error as the program sees them (a character
+// device); their writes are taken straight from the program's memory by
+// run() below.
 class Output extends Fd {
-  constructor(onWrite) {
-    super();
-    this.onWrite = onWrite;
-  }
   fd_fdstat_get() {
     const fdstat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
     fdstat.fs_rights_base = BigInt(wasi.RIGHTS_FD_WRITE);
     return { ret: 0, fdstat };
-  }
-  fd_write(data) {
-    const n = data.byteLength;
-    this.onWrite(data);
-    return { ret: 0, nwritten: n };
   }
 }
 
@@ -85,19 +77,34 @@ function program(name) {
   return modules.get(name);
 }
 
-// Runs `name` with `args` on `blob`. `onStdout` takes each chunk of the
-// document as the program writes it; `onRead` the input position.
-// Resolves to { status, stderr } with standard error as bytes.
+// Runs `name` with `args` on `blob`. `onStdout` takes each write of the
+// document as the program makes it, a view into the program's memory that
+// is valid only during the call (copy what is kept): the document is never
+// copied whole. `onRead` takes the input position. Resolves to
+// { status, stderr } with standard error as bytes.
 export async function run(name, args, blob, { onStdout, onRead = () => {} }) {
   const mod = await program(name);
   const errParts = [];
-  const fds = [
-    new BlobInput(blob, onRead),
-    new Output(onStdout),
-    new Output((b) => errParts.push(b)),
-  ];
+  const sinks = [null, onStdout, (b) => errParts.push(b.slice())];
+  const fds = [new BlobInput(blob, onRead), new Output(), new Output()];
   const w = new WASI([name, ...args], [], fds, { debug: false });
-  const inst = await WebAssembly.instantiate(mod, { wasi_snapshot_preview1: w.wasiImport });
+  let inst = null;
+  const fdWrite = (fd, iovs, iovsLen, nwritten) => {
+    if (fd !== 1 && fd !== 2)
+      return w.wasiImport.fd_write(fd, iovs, iovsLen, nwritten);
+    const mem = inst.exports.memory.buffer;
+    const dv = new DataView(mem);
+    let n = 0;
+    for (let k = 0; k < iovsLen; k++) {
+      const len = dv.getUint32(iovs + 8 * k + 4, true);
+      if (len)
+        sinks[fd](new Uint8Array(mem, dv.getUint32(iovs + 8 * k, true), len));
+      n += len;
+    }
+    dv.setUint32(nwritten, n, true);
+    return wasi.ERRNO_SUCCESS;
+  };
+  inst = await WebAssembly.instantiate(mod, { wasi_snapshot_preview1: { ...w.wasiImport, fd_write: fdWrite } });
   const status = w.start(inst);
   const stderr = new Uint8Array(errParts.reduce((n, b) => n + b.length, 0));
   let at = 0;

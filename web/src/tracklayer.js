@@ -30,7 +30,7 @@ export const TrackCanvas = L.Canvas.extend({
     const maxX = b.max.x;
     const maxY = b.max.y;
     const paths = COLOURS.map(() => new Path2D());
-    const { x, y, depth } = p.arrays;
+    const { lat, lon, depth } = p.arrays;
     for (const t of this._tracks) {
       const breaks = new Set(t.segments);
       const end = t.start + t.points;
@@ -40,8 +40,8 @@ export const TrackCanvas = L.Canvas.extend({
       let pin = false;
       let cont = -1; // the band whose path ends at (px, py)
       for (let i = t.start; i < end; i++) {
-        const qx = x[i] * scale - o.x;
-        const qy = y[i] * scale - o.y;
+        const qx = ((lon[i] + 180) / 360) * scale - o.x;
+        const qy = mercY(lat[i]) * scale - o.y;
         const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
         if (pb >= 0 && !breaks.has(i) && (pin || qin || crosses(px, py, qx, qy, b))) {
           if (Math.abs(qx - px) < 1.5 && Math.abs(qy - py) < 1.5 && i + 1 < end)
@@ -70,6 +70,12 @@ export const TrackCanvas = L.Canvas.extend({
     ctx.restore();
   },
 });
+
+// Web Mercator's y of a latitude, 0 at the top of the world, 1 at the foot.
+function mercY(lat) {
+  const s = Math.sin((Math.max(-85.0511287798, Math.min(85.0511287798, lat)) * Math.PI) / 180);
+  return 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
+}
 
 // Whether a leg with both ends outside the drawn area may still cross it.
 function crosses(ax, ay, bx, by, b) {

@@ -1,11 +1,13 @@
-// The Web Worker that converts: it runs the programs on the chosen file
-// and reads their documents into what the page shows, or hands a whole
-// document over for download. Messages in: {type: 'open', file},
-// {type: 'document', format}. Messages out: 'progress', 'opened',
-// 'failed', 'document'.
+// The Web Worker that converts: one job each, after which the page ends
+// the worker and with it all the memory the programs took. The job runs
+// the programs on the chosen file and reads their documents into what the
+// page shows, or hands a whole document over for download. Messages in:
+// {type: 'open', file}, {type: 'document', file, kind, format}. Messages
+// out: 'progress', then 'opened', 'document' or 'failed'.
 import { run } from './runner.js';
 import { kindOf, HEAD_BYTES } from './detect.js';
 import { resolveSplit } from './read_fsh_osm.js';
+import { cardReading } from './reading.js';
 
 let file = null;
 let kind = null;
@@ -34,31 +36,26 @@ function progressReporter(phase) {
   };
 }
 
-// The reader of the documents, in a worker of its own (parser.js); its
-// answers come in the order of the requests.
-const parser = new Worker('parser.js');
-const answers = [];
-parser.onmessage = ({ data }) => answers.shift()(data);
-function ask(message) {
-  return new Promise((resolve) => {
-    answers.push(resolve);
-    parser.postMessage(message);
-  });
+// The most track points the file can hold: an archive's take 14 bytes, an
+// ADM file's 21 (up to 4 million, beyond which the store grows as needed).
+function capacity() {
+  return Math.min(4 << 20, Math.ceil(file.size / (kind === 'adm' ? 21 : 14)));
 }
 
-// Runs a program and hands its document to the parser's `reader`.
+let reading = cardReading();
+
+// Runs a program and reads its document with `reader` as it is written.
 async function runInto(program, args, reader, phase) {
   const p = progressReporter(phase);
-  parser.postMessage({ type: 'begin', reader });
+  reading.begin(reader, capacity());
   const { status, stderr } = await run(program, args, file, {
     onRead: p.onRead,
     onStdout: (chunk) => {
       p.wrote(chunk.length);
-      parser.postMessage({ type: 'chunk', bytes: chunk }, [chunk.buffer]);
+      reading.chunk(chunk);
     },
   });
-  const { result } = await ask({ type: 'end' });
-  return { status, log: decoder.decode(stderr), result };
+  return { status, log: decoder.decode(stderr), result: reading.end() };
 }
 
 async function openFsh() {
@@ -100,39 +97,44 @@ async function open(f) {
   const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(f.slice(0, HEAD_BYTES)));
   kind = kindOf(head, f.size) === 'adm' ? 'adm' : 'fsh';
   const r = kind === 'adm' ? await openAdm() : await openFsh();
-  const pts = await ask({ type: 'finish' });
+  const pts = reading.finish();
+  reading = cardReading();
   if (r.failed) {
     postMessage({ type: 'failed', kind, status: r.failed.status, log: r.failed.log });
     return;
   }
   postMessage({ type: 'opened', kind, name: f.name, size: f.size, ...r, count: pts.count, arrays: pts.arrays },
-    Object.values(pts.arrays).map((a) => a.buffer));
+    pts.buffers);
 }
 
 // The whole document of `format`, as the command line writes it, in a Blob
-// built from parts of a few MiB so that no second copy of a large document
-// stays in the worker.
+// built from parts of 8 MiB, each copied once from the program's memory.
+const PART = 8 << 20;
+
 async function documentOf(format) {
   const program = kind === 'adm' ? 'keelread' : 'brinecast';
   const p = progressReporter(`Writing ${format.toUpperCase()}`);
   const t0 = performance.now();
   const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
+  const staging = new Uint8Array(PART);
+  let fill = 0;
   const { status, stderr } = await run(program, ['-f', format], file, {
     onRead: p.onRead,
-    onStdout: (chunk) => {
-      p.wrote(chunk.length);
-      pending.push(chunk);
-      pendingBytes += chunk.length;
-      if (pendingBytes >= 8 << 20) {
-        parts.push(new Blob(pending));
-        pending = [];
-        pendingBytes = 0;
+    onStdout: (bytes) => {
+      p.wrote(bytes.length);
+      for (let at = 0; at < bytes.length;) {
+        const n = Math.min(PART - fill, bytes.length - at);
+        staging.set(bytes.subarray(at, at + n), fill);
+        fill += n;
+        at += n;
+        if (fill === PART) {
+          parts.push(new Blob([staging]));
+          fill = 0;
+        }
       }
     },
   });
-  parts.push(new Blob(pending));
+  parts.push(new Blob([staging.subarray(0, fill)]));
   const ran = performance.now() - t0;
   const type = format === 'csv' ? 'text/csv' : format === 'gpx' ? 'application/gpx+xml' : 'application/xml';
   postMessage({ type: 'document', format, status, log: decoder.decode(stderr), blob: new Blob(parts, { type }), ran });
@@ -143,7 +145,7 @@ self.onmessage = async (e) => {
     if (e.data.type === 'open')
       await open(e.data.file);
     else if (e.data.type === 'document')
-      await documentOf(e.data.format);
+      ({ file, kind } = e.data), await documentOf(e.data.format);
   } catch (err) {
     postMessage({ type: 'failed', kind, error: `${err.name}: ${err.message}`, request: e.data.type, format: e.data.format });
   }

@@ -149,9 +149,10 @@ async function checkDrawn(page, kind, csv) {
   await page.waitForTimeout(100);
   const img = shot(await page.locator('#map').screenshot());
   const box = await page.locator('#map').boundingBox();
+  const onScreen = await page.evaluate((all) => all.map((leg) => leg.map((p) => window.brine.map.latLngToContainerPoint([p[0], p[1]]))), all);
   let looked = 0;
-  for (const [a, b] of all) {
-    const [pa, pb] = await page.evaluate(([a, b]) => [a, b].map((p) => window.brine.map.latLngToContainerPoint([p[0], p[1]])), [a, b]);
+  for (const [k, [a]] of all.entries()) {
+    const [pa, pb] = onScreen[k];
     const len = Math.hypot(pb.x - pa.x, pb.y - pa.y);
     const mx = (pa.x + pb.x) / 2;
     const my = (pa.y + pb.y) / 2;
@@ -180,6 +181,7 @@ const NOT_ADM = {
   adm_count_no_offset: 'a point count without a first-point offset',
   adm_cut_points: 'points beyond the end of the file',
   adm_cut_tables: 'descriptor tables beyond the end of the file',
+  adm_cut_descriptor: 'a data descriptor beyond the end of the file',
   adm_no_fields: 'no point count',
   adm_short: 'shorter than the header',
 };
