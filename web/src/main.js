@@ -72,7 +72,8 @@ function onFailed(m) {
 function onOpened(m) {
   card = m;
   timings.converted = performance.now() - chosenAt;
-  status(`${m.name}: ${m.kind === 'adm' ? 'ADM track file' : 'ARCHIVE.FSH archive'}, ${megabytes(m.size)}`);
+  status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
+    `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   $('card').hidden = false;
   $('card-name').textContent = m.name;
   if (!map) {

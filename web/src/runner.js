@@ -70,10 +70,23 @@ class Output extends Fd {
 
 const modules = new Map();
 
-// The compiled module of a program, fetched once from beside the page.
+// Compiled while it downloads where the host serves it as application/wasm;
+// a host that names it otherwise gets it compiled after the download.
+async function compile(url) {
+  try {
+    return await WebAssembly.compileStreaming(fetch(url));
+  } catch (e) {
+    if (!(e instanceof TypeError))
+      throw e;
+    return WebAssembly.compile(await (await fetch(url)).arrayBuffer());
+  }
+}
+
+// The compiled module of a program, fetched from beside the page (later
+// jobs get it from the browser's cache).
 function program(name) {
   if (!modules.has(name))
-    modules.set(name, WebAssembly.compileStreaming(fetch(new URL(`${name}.wasm`, self.location.href))));
+    modules.set(name, compile(new URL(`${name}.wasm`, self.location.href)));
   return modules.get(name);
 }
 
