@@ -6,7 +6,7 @@
 //   node page.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
 // CASE is a fixture of DATA_DIR (tests/data/NAME.txt) or one of: errors,
-// requests, narrow, replace. PAGE_DIR is the built page (build/web).
+// requests, narrow, replace, names. PAGE_DIR is the built page (build/web).
 import { createRequire } from 'node:module';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { openSync, closeSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
@@ -223,8 +223,61 @@ async function fixtureCase(name) {
     check(shownDamage.length === damage.length && (await page.isVisible('#damage')) === (damage.length > 0),
       'cut and skipped records called out', `page ${shownDamage.length}, log ${damage.length}`);
     await checkDrawn(page, kindNative, csv.out.toString());
+    if (kindNative === 'fsh')
+      await checkWaypoints(page, native(brinecast, ['-f', 'gpx'], input).out.toString());
   }
   check(errors.length === 0, 'no error in the page', errors.join('; '));
+  await browser.close();
+}
+
+// The waypoints are listed with the names the GPX document gives (whose
+// writer cuts a name to 63 bytes); the sample's first opens its popup with
+// the document's values, its comment holding a ", " that the CSV listing
+// leaves ambiguous.
+async function checkWaypoints(page, gpx) {
+  const unescape = (t) => t.replace(/&#(\d+);/g, (_, n) => String.fromCharCode(Number(n)));
+  const escaped = [...gpx.matchAll(/^ {3}<wpt [^]*?<name>(.*)<\/name>/gm)].map((m) => m[1]);
+  const shown = await page.locator('#waypoints button').allTextContents();
+  check(shown.length === escaped.length, 'every waypoint listed', `${shown.length} of ${escaped.length}`);
+  escaped.forEach((e, i) => {
+    const n = unescape(e);
+    // A name whose escaped text nears 63 bytes may have been cut.
+    const whole = Buffer.byteLength(e) < 57;
+    if (n !== '')
+      check(whole ? shown[i] === n : shown[i].startsWith(n), `waypoint ${i} named as in the document`, `${shown[i]} / ${n}`);
+  });
+  if (kase === 'sample') {
+    await page.click('#waypoints button >> nth=0');
+    const popup = await page.textContent('.leaflet-popup-content');
+    check(popup === 'Kiel MarinaDepth4.50 mWater temperature17.5 °CTime2024-06-15T08:00:00ZCommentStart, fuel dock' +
+      'Position54.3233000, 10.1394000', 'the popup of Kiel Marina', popup);
+    await page.click('.leaflet-popup-close-button');
+  }
+}
+
+// Names and comments that hold ", ", which the CSV listing writes as they
+// are: the page still tells them apart (from the OSM document).
+async function namesCase() {
+  const desc = join(work, 'names.txt');
+  writeFileSync(desc, [
+    'archive flobs=1',
+    'flob h=0x0001',
+    'wpt guid=0-1-1-1 pos=54.3233,10.1394 depth=450 date=19889 tod=28800 name="Pier 4, north" cmt="Fuel, water, ice"',
+    'wpt guid=0-1-1-2 pos=54.4167,10.2333 date=19889 tod=32400 name="Buoy, red" cmt=""',
+    '',
+  ].join('\n'));
+  const input = join(work, 'NAMES.FSH');
+  execFileSync(fixgen, [desc, input], { stdio: 'ignore' });
+  const { browser, page } = await launch();
+  await page.goto(server.url);
+  await choose(page, input);
+  check((await page.locator('#waypoints button').allTextContents()).join('|') === 'Pier 4, north|Buoy, red', 'names with ", " whole');
+  await page.click('#waypoints button >> nth=0');
+  check((await page.textContent('.leaflet-popup-content')).includes('CommentFuel, water, ice'), 'comment with ", " whole');
+  await page.click('.leaflet-popup-close-button');
+  await page.click('#waypoints button >> nth=1');
+  const second = await page.locator('.leaflet-popup-content', { hasText: 'Buoy, red' }).textContent();
+  check(/Comment(Position|$)/.test(second), 'an empty comment stays empty', second);
   await browser.close();
 }
 
@@ -328,6 +381,8 @@ try {
     await narrowCase();
   else if (kase === 'replace')
     await replaceCase();
+  else if (kase === 'names')
+    await namesCase();
   else
     await fixtureCase(kase);
 } finally {
