@@ -11,7 +11,7 @@ find_program(BRINE_NPM npm REQUIRED)
 
 set(BRINE_NPM_STAMP ${CMAKE_CURRENT_BINARY_DIR}/npm-ci.stamp)
 add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
-  COMMAND ${BRINE_NPM} ci --prefer-offline --no-audit --no-fund --loglevel=error
+  COMMAND ${BRINE_NPM} ci --ignore-scripts --prefer-offline --no-audit --no-fund --loglevel=error
   COMMAND ${CMAKE_COMMAND} -E touch ${BRINE_NPM_STAMP}
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/package.json ${CMAKE_CURRENT_SOURCE_DIR}/package-lock.json
