@@ -24,5 +24,5 @@ const common = {
   absWorkingDir: here,
 };
 await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
-await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });
+await build({ ...common, entryPoints: ['src/worker.js', 'src/reader_worker.js'], outdir: out, format: 'iife' });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));

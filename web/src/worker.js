@@ -4,7 +4,7 @@
 // page shows, or hands a whole document over for download. Messages in:
 // {type: 'open', file}, {type: 'document', file, kind, format}. Messages
 // out: 'progress', then 'opened', 'document' or 'failed'.
-import { run } from './runner.js';
+import { run, canPause } from './runner.js';
 import { kindOf, HEAD_BYTES } from './detect.js';
 import { resolveSplit } from './read_fsh_osm.js';
 import { cardReading } from './reading.js';
@@ -42,7 +42,45 @@ function capacity() {
   return Math.min(4 << 20, Math.ceil(file.size / (kind === 'adm' ? 21 : 14)));
 }
 
-let reading = cardReading();
+// The reading of the documents: in a worker of its own where the program
+// can wait for it (reader_worker.js), else here, each write as it comes.
+const AHEAD = 4; // chunks the program may be ahead of its reader
+
+function remoteReading() {
+  const w = new Worker('reader_worker.js');
+  const answers = [];
+  let sent = 0;
+  let acked = 0;
+  let wake = null;
+  w.onmessage = ({ data }) => {
+    if (data.type !== 'ack') {
+      answers.shift()(data);
+      return;
+    }
+    acked++;
+    if (wake && sent - acked < AHEAD) {
+      wake();
+      wake = null;
+    }
+  };
+  const ask = (m) => new Promise((resolve) => {
+    answers.push(resolve);
+    w.postMessage(m);
+  });
+  return {
+    begin: (reader, capacity) => w.postMessage({ type: 'begin', reader, capacity }),
+    chunk(view) {
+      const bytes = view.slice();
+      sent++;
+      w.postMessage({ type: 'chunk', bytes }, [bytes.buffer]);
+    },
+    afterWrite: () => (sent - acked < AHEAD ? null : new Promise((resolve) => (wake = resolve))),
+    end: async () => (await ask({ type: 'end' })).result,
+    finish: () => ask({ type: 'finish' }),
+  };
+}
+
+const reading = canPause ? remoteReading() : cardReading();
 
 // Runs a program and reads its document with `reader` as it is written.
 async function runInto(program, args, reader, phase) {
@@ -54,8 +92,9 @@ async function runInto(program, args, reader, phase) {
       p.wrote(chunk.length);
       reading.chunk(chunk);
     },
+    afterWrite: reading.afterWrite,
   });
-  return { status, log: decoder.decode(stderr), result: reading.end() };
+  return { status, log: decoder.decode(stderr), result: await reading.end() };
 }
 
 async function openFsh() {
@@ -97,8 +136,7 @@ async function open(f) {
   const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(f.slice(0, HEAD_BYTES)));
   kind = kindOf(head, f.size) === 'adm' ? 'adm' : 'fsh';
   const r = kind === 'adm' ? await openAdm() : await openFsh();
-  const pts = reading.finish();
-  reading = cardReading();
+  const pts = await reading.finish();
   if (r.failed) {
     postMessage({ type: 'failed', kind, status: r.failed.status, log: r.failed.log });
     return;
