@@ -2,7 +2,8 @@
 // program in the same run: time from choosing the file to the first map,
 // time from pressing GPX to the download (and the program's own run inside
 // the worker), each best of three, and the peak memory of the page's
-// renderer process (workers included) over what it held before the file.
+// renderer process (workers included) over what it held before the file,
+// in a fresh browser that opens the card once and saves its GPX.
 //   node bench/web.mjs PAGE_DIR ARCHIVE NATIVE_BRINECAST
 import { createRequire } from 'node:module';
 import { readFileSync, readdirSync, statSync, openSync, closeSync } from 'node:fs';
@@ -50,32 +51,55 @@ function renderers(root) {
 }
 
 const server = await serve(pageDir);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
-const page = await browser.newPage({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
-await page.goto(server.url + '?tiles=off');
-await page.waitForTimeout(500);
-const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+const args = process.getuid() === 0 ? ['--no-sandbox'] : [];
 
-let first = Infinity;
-let gpx = Infinity;
-let ran = Infinity;
-let nat = Infinity;
-for (let k = 0; k < Number(process.env.RUNS ?? 3); k++) {
+async function open(page) {
   await page.setInputFiles('#file', []);
   await page.evaluate(() => delete document.body.dataset.state);
   await page.setInputFiles('#file', archive);
   await page.waitForSelector('body[data-state=shown]', { timeout: 120000 });
-  first = Math.min(first, await page.evaluate(() => window.brine.timings.mapDrawn));
-  nat = Math.min(nat, nativeGpx());
-  if (process.env.NOGPX)
-    continue;
+}
+
+async function gpxDownload(page) {
   const t0 = performance.now();
   const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#downloads button[data-format=gpx]')]);
-  gpx = Math.min(gpx, performance.now() - t0);
-  ran = Math.min(ran, await page.evaluate(() => window.brine.timings.documentRan));
+  const wall = performance.now() - t0;
   await dl.path();
-  nat = Math.min(nat, nativeGpx());
+  return wall;
 }
+
+async function fresh() {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const page = await browser.newPage({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  await page.goto(server.url + '?tiles=off');
+  await page.waitForTimeout(500);
+  return { browser, page };
+}
+
+// Times: best of three in one browser, the native program run between.
+let first = Infinity;
+let gpx = Infinity;
+let ran = Infinity;
+let nat = Infinity;
+{
+  const { browser, page } = await fresh();
+  for (let k = 0; k < Number(process.env.RUNS ?? 3); k++) {
+    await open(page);
+    first = Math.min(first, await page.evaluate(() => window.brine.timings.mapDrawn));
+    nat = Math.min(nat, nativeGpx());
+    gpx = Math.min(gpx, await gpxDownload(page));
+    ran = Math.min(ran, await page.evaluate(() => window.brine.timings.documentRan));
+    nat = Math.min(nat, nativeGpx());
+  }
+  await browser.close();
+}
+
+// Memory: a fresh browser, the card opened once and its GPX saved, as a
+// user would; the renderer's peak over what it held before the file.
+const { browser, page } = await fresh();
+const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+await open(page);
+await gpxDownload(page);
 const after = renderers(process.pid).map((p) => ({ p, ...mem(p), was: before.get(p) ?? 0 }));
 const r = after.sort((a, b) => b.peak - a.peak)[0];
 await browser.close();

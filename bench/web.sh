@@ -3,13 +3,14 @@
 # The page on the 1,000,000-point benchmark archive (the archive of
 # bench/run.sh) in headless Chromium, beside the native program:
 #   bench/web.sh     (needs the web build's packages: clang, wasi-libc, node, chromium)
+# BENCH_BUILD=DIR uses that build folder instead of build-bench-web.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench-web}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_WEB=ON -DBRINE_TESTS=OFF -DBRINE_GDAL=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" > /dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_WEB=ON > /dev/null
+cmake --build "$build" -j"$(nproc)" --target brinecast fixgen web_page > /dev/null
 printf 'archive flobs=auto\ngenerate waypoints=300 tracks=54 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' > "$work/big.txt"
 "$build/fixgen" "$work/big.txt" "$work/ARCHIVE.FSH"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1 /proc/loadavg), $(date -u +%F)"

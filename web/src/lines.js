@@ -33,8 +33,49 @@ export function lineSplitter(onLine) {
 
 const utf8 = new TextDecoder('utf-8');
 
-export function text(bytes, start, end) {
-  return utf8.decode(bytes.subarray(start, end));
+// Length of the valid UTF-8 sequence at b[i] (a byte of 0x80 or above)
+// before `end`, or 0: the reading of the programs' XML writers, which take
+// any other byte for the Latin-1 character of its value.
+function utf8Length(b, i, end) {
+  const c = b[i];
+  const n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+  if (n === 0 || i + n > end)
+    return 0;
+  let cp = c & (0x7f >> n);
+  for (let k = 1; k < n; k++) {
+    if ((b[i + k] & 0xc0) !== 0x80)
+      return 0;
+    cp = (cp << 6) | (b[i + k] & 0x3f);
+  }
+  if ((n === 3 && cp < 0x800) || (n === 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff) ||
+      cp === 0xfffe || cp === 0xffff)
+    return 0;
+  return n;
+}
+
+// The text of the bytes at [start, end) as the GPX and OSM documents give
+// it: UTF-8 where the bytes are UTF-8, else each byte the Latin-1
+// character of its value, and a control character that XML forbids as
+// U+FFFD.
+export function text(b, start, end) {
+  let plain = true;
+  for (let i = start; i < end && plain; i++)
+    plain = b[i] >= 0x20 && b[i] < 0x80;
+  if (plain)
+    return utf8.decode(b.subarray(start, end));
+  let s = '';
+  for (let i = start; i < end;) {
+    const c = b[i];
+    const n = c >= 0x80 ? utf8Length(b, i, end) : 0;
+    if (n) {
+      s += utf8.decode(b.subarray(i, i + n));
+      i += n;
+      continue;
+    }
+    s += c < 0x20 && c !== 9 && c !== 10 && c !== 13 ? '\ufffd' : String.fromCharCode(c);
+    i++;
+  }
+  return s;
 }
 
 // A decimal number as the documents print it ("-12.345", "7", "nan") read
