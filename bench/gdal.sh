@@ -1,54 +1,75 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The GDAL drivers on the 1,000,000-point benchmark archive, beside GDAL
-# reading brinecast's GPX document of the same archive, in one run:
-# iterating every track_points feature (geometry and every field read,
-# through GDAL's C API: bench/gdal_iterate.cpp), ogr2ogr to FlatGeobuf, and
-# the memory taken while iterating, beside the input's size.
-#   bench/gdal.sh [BUILD_DIR]   (a build with -DBRINE_BENCH=ON; needs gdal-bin, GNU time)
+# The GDAL drivers on the benchmark archive (about 1,000,000 track points)
+# beside GDAL's fastest vector reader, FlatGeobuf, reading the same points
+# (the archive's track_points written to FlatGeobuf by ogr2ogr), in one
+# run, taking turns, in CPU seconds of opening and reading:
+#   - every feature through GDAL's C API, geometry and every field read
+#     (bench/gdal_iterate.cpp): within 1.2x of FlatGeobuf;
+#   - the Arrow stream (OGR_L_GetArrowStream) from C (bench/gdal_arrow.cpp)
+#     and from Python (GetArrowStreamAsNumPy): within 1.1x of FlatGeobuf's;
+# then the memory taken while iterating, beside the input's size.
+#   bench/gdal.sh [BUILD_DIR] [ROUNDS]   (a build with -DBRINE_BENCH=ON; needs gdal-bin, python3-gdal, GNU time)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+rounds=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GDAL_DRIVER_PATH=$build/gdal/plugins
 printf 'archive flobs=auto\ngenerate waypoints=300 tracks=54 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' \
   > "$work/big.txt"
 "$build/fixgen" "$work/big.txt" "$work/big.fsh" > /dev/null
-"$build/src/brinecast" -q -f gpx < "$work/big.fsh" > "$work/big.gpx"
+ogr2ogr -f FlatGeobuf "$work/big.fgb" "$work/big.fsh" track_points
 size=$(stat -c %s "$work/big.fsh")
-best() {  # best wall seconds of three: best CMD...
-  local w=999999 t0 t1
-  for _ in 1 2 3; do
-    rm -f "$work"/*.fgb
-    t0=$EPOCHREALTIME
-    "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    t1=$EPOCHREALTIME
-    w=$(awk -v a="$t0" -v b="$t1" -v w="$w" 'BEGIN { d = b - a; print (d < w) ? d : w }')
-  done
-  echo "$w"
+cat > "$work/arrow.py" <<'EOF'
+import sys, time
+from osgeo import gdal
+gdal.UseExceptions()
+t0 = time.process_time()
+ds = gdal.OpenEx(sys.argv[1], gdal.OF_VECTOR)
+n = 0
+for batch in ds.GetLayerByName("track_points").GetArrowStreamAsNumPy():
+    n += len(batch["wkb_geometry"])
+ds = None
+print(n, "%.6f" % (time.process_time() - t0))
+EOF
+
+# cpu NAME CMD...: the CPU seconds the command prints second, the least of
+# the rounds so far kept in $work/NAME.
+cpu() {
+  local name=$1 out s
+  shift
+  out=$("$@") || { echo "failed: $*" >&2; exit 1; }
+  s=$(echo "$out" | cut -d' ' -f2)
+  [ -f "$work/$name" ] && s=$(awk -v a="$s" -v b="$(cat "$work/$name")" 'BEGIN { print (a < b) ? a : b }')
+  echo "$s" > "$work/$name"
+  echo "$out" | cut -d' ' -f1 > "$work/$name.n"
 }
-echo "archive: $("$build/bench/gdal_iterate" "$work/big.fsh" track_points | cut -d' ' -f1) track points, $((size / 1048576)) MiB"
+# Every measurement in each round: the machine's speed drifts.
+for _ in $(seq "$rounds"); do
+  cpu it_fsh "$build/bench/gdal_iterate" "$work/big.fsh" track_points
+  cpu it_fgb "$build/bench/gdal_iterate" "$work/big.fgb" track_points
+  cpu ar_fsh "$build/bench/gdal_arrow" "$work/big.fsh" track_points
+  cpu ar_fgb "$build/bench/gdal_arrow" "$work/big.fgb" track_points
+  cpu py_fsh /usr/bin/python3 "$work/arrow.py" "$work/big.fsh"
+  cpu py_fgb /usr/bin/python3 "$work/arrow.py" "$work/big.fgb"
+done
+for m in it ar py; do
+  [ "$(cat "$work/${m}_fsh.n")" = "$(cat "$work/${m}_fgb.n")" ] || { echo "$m: not the same points" >&2; exit 1; }
+done
+echo "archive: $(cat "$work/it_fsh.n") track points, $((size / 1048576)) MiB; least CPU time of $rounds rounds"
+printf '%-40s %10s %10s %8s\n' "" "FlatGeobuf" "RL90FSH" "ratio"
 fails=0
-ratio() {  # what slow fast bound
-  if ! awk -v n="$1" -v s="$2" -v f="$3" -v b="$4" 'BEGIN { r = s / f
-      printf "%-36s %8.3f s %8.3f s %7.2fx (target %sx)\n", n, s, f, r, b; exit !(r >= b) }'; then
+ratio() {  # what fast_file slow_file bound
+  if ! awk -v n="$1" -v f="$(cat "$work/$2")" -v s="$(cat "$work/$3")" -v b="$4" 'BEGIN { r = s / f
+      printf "%-40s %8.3f s %8.3f s %7.2fx (target %sx)%s\n", n, f, s, r, b, (r <= b) ? "" : " MISSED"; exit !(r <= b) }'; then
     fails=$((fails + 1))
   fi
 }
-printf '%-36s %10s %10s %8s\n' "" "from GPX" "from FSH" "faster"
-# Each pair interleaved: the machine's speed drifts.
-g=999999 f=999999
-for _ in 1 2 3; do
-  g=$(awk -v a="$(best "$build/bench/gdal_iterate" "$work/big.gpx" track_points)" -v b="$g" 'BEGIN { print (a < b) ? a : b }')
-  f=$(awk -v a="$(best "$build/bench/gdal_iterate" "$work/big.fsh" track_points)" -v b="$f" 'BEGIN { print (a < b) ? a : b }')
-done
-ratio "iterate track_points (C API)" "$g" "$f" 5
-ratio "ogr2ogr -f FlatGeobuf track_points" "$(best ogr2ogr -f FlatGeobuf "$work/a.fgb" "$work/big.gpx" track_points)" \
-  "$(best ogr2ogr -f FlatGeobuf "$work/b.fgb" "$work/big.fsh" track_points)" 3
-ratio "ogr2ogr -f FlatGeobuf, no spatial index" \
-  "$(best ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO "$work/a.fgb" "$work/big.gpx" track_points)" \
-  "$(best ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO "$work/b.fgb" "$work/big.fsh" track_points)" 3
+ratio "iterate track_points (C API)" it_fgb it_fsh 1.2
+ratio "Arrow stream of track_points (C)" ar_fgb ar_fsh 1.1
+ratio "Arrow stream, GetArrowStreamAsNumPy" py_fgb py_fsh 1.1
 # Memory: the peak while iterating, beside the same tool on the small
 # sample (GDAL and its drivers loaded) and the input's size.
 "$build/fixgen" "$root/tests/data/sample.txt" "$work/small.fsh" > /dev/null

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reads every feature of one layer through GDAL's C API, its geometry and
-// every field, as a GDAL client does, and prints the count and seconds.
+// every field, as a GDAL client does, and prints the count, the CPU seconds of opening and reading, and a sum
+// of the X coordinates.
 //   gdal_iterate FILE LAYER
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include "gdal.h"
@@ -13,7 +14,10 @@ int main(int argc, char** argv)
   if (argc != 3)
     return 2;
   GDALAllRegister();
-  auto t0 = std::chrono::steady_clock::now();
+  // CPU time of the process from here: opening and reading, not loading
+  // GDAL's drivers.
+  timespec t0, t1;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
   GDALDatasetH ds = GDALOpenEx(argv[1], GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!ds)
     return 1;
@@ -29,7 +33,8 @@ int main(int argc, char** argv)
     OGR_F_Destroy(f);
   }
   GDALClose(ds);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  double s = static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
   std::printf("%ld %.6f %.1f\n", n, s, sum);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gdal_priv.h"
+#include "ogr_recordbatch.h"
 #include "ogrsf_frmts.h"
 
 void GDALRegister_RL90FSH();
@@ -28,11 +29,6 @@ bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
 // xmltext.h: it ends at a zero byte; valid UTF-8 kept, other bytes read as
 // Latin-1, forbidden controls as U+FFFD), without their 64-byte limit.
 std::string utf8_text(const char* s, size_t n);
-
-// A stored text into a String field, through utf8_text(). An empty text
-// leaves the field unset (null), as GDAL's GPX driver gives an empty
-// element.
-void set_text_field(OGRFeature* f, int field, const char* s, size_t n);
 
 // Seconds since 1970-01-01T00:00:00Z into a DateTime field (UTC).
 void set_utc_field(OGRFeature* f, int field, int64_t t);
@@ -58,6 +54,10 @@ inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)
 
 }  // namespace brine_gdal
 
+namespace brine_arrow {
+class source;
+}
+
 // What every layer of the two drivers shares: its definition, the feature
 // count and extent known at open, and reading through GetNextRawFeature(),
 // so that GDAL's generic spatial and attribute filters apply.
@@ -72,12 +72,16 @@ class OGRBrineLayer : public OGRLayer
 
     OGRBrineLayer(const char* name, OGRwkbGeometryType type);
     void AddField(const char* name, OGRFieldType type);
+    // The native Arrow stream's records (point layers); null: GDAL's
+    // generic stream, built on the features.
+    virtual brine_arrow::source* ArrowSource() { return nullptr; }
 
   public:
     ~OGRBrineLayer() override;
     OGRFeatureDefn* GetLayerDefn() override { return m_poFeatureDefn; }
     int TestCapability(const char* cap) override;
     GIntBig GetFeatureCount(int bForce) override;
+    bool GetArrowStream(ArrowArrayStream* out_stream, CSLConstList papszOptions) override;
     // The extent known at open. GDAL 3.11 (RFC 107) lets a driver override
     // IGetExtent only, called by GetExtent for a valid geometry field;
     // before, GetExtent itself, in two forms.

@@ -7,6 +7,7 @@
 
 #include "admfunc.h"
 #include "ogr_brine.h"
+#include "ogrbrine_arrow.h"
 #include "version.h"
 
 namespace {
@@ -104,7 +105,9 @@ struct adm_file {
     adm_view_t v;
 };
 
-class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatureThroughRaw<OGRAdmTrackPointLayer>
+class OGRAdmTrackPointLayer final : public OGRBrineLayer,
+                                    public OGRGetNextFeatureThroughRaw<OGRAdmTrackPointLayer>,
+                                    brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRAdmTrackPointLayer)
     std::shared_ptr<adm_file> m_f;
@@ -112,26 +115,43 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer, public OGRGetNextFeatu
     const double m_depth_half = half_step(adm_point_depth, 100);
     const double m_tempr_half = half_step(adm_point_tempr, 1);
 
-    OGRFeature* Build(GIntBig fid)
+    // A point's values into a feature or an Arrow batch (brine_arrow).
+    template <class Sink>
+    void Fill(Sink& s, GIntBig fid)
     {
         adm_track_point_t tp = adm_point(&m_f->v, static_cast<uint32_t>(fid));
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, 0);
-        f->SetField(1, 0);
-        f->SetField(2, static_cast<int>(fid));
+        s.set_int(0, 0);
+        s.set_int(1, 0);
+        s.set_int(2, static_cast<int>(fid));
         if (!m_name.empty())
-            f->SetField(3, m_name.c_str());
-        brine_gdal::set_utc_field(f, 4, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
+            s.set_text(3, m_name);
+        s.set_time(4, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
         double depth = adm_point_depth(&tp), tempr = adm_point_tempr(&tp);
         if (!std::isnan(depth))
-            f->SetField(5, shortest_decimal(depth / 100, m_depth_half));
+            s.set_real(5, shortest_decimal(depth / 100, m_depth_half));
         if (!std::isnan(tempr))
-            f->SetField(6, shortest_decimal(tempr, m_tempr_half));
-        auto* p = new OGRPoint(adm_point_lon(&tp), adm_point_lat(&tp));
-        p->assignSpatialReference(brine_gdal::wgs84_srs());
-        f->SetGeometryDirectly(p);
+            s.set_real(6, shortest_decimal(tempr, m_tempr_half));
+        s.set_point(adm_point_lon(&tp), adm_point_lat(&tp));
+    }
+    OGRFeature* Build(GIntBig fid)
+    {
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        brine_arrow::feature_sink s{f};
+        Fill(s, fid);
         f->SetFID(fid);
         return f;
+    }
+
+    brine_arrow::source* ArrowSource() override { return this; }
+    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
+    void ArrowReset() override { ResetReading(); }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
+    {
+        for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {
+            b.begin(m_iNext);
+            Fill(b, m_iNext);
+            b.end();
+        }
     }
 
   public:

@@ -79,13 +79,6 @@ std::string utf8_text(const char* src, size_t n)
     return t;
 }
 
-void set_text_field(OGRFeature* f, int field, const char* s, size_t n)
-{
-    if (n == 0 || s[0] == '\0')
-        return;
-    f->SetField(field, utf8_text(s, n).c_str());
-}
-
 void set_utc_field(OGRFeature* f, int field, int64_t t)
 {
     time_t tt = static_cast<time_t>(t);
@@ -146,6 +139,8 @@ int OGRBrineLayer::TestCapability(const char* cap)
         return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
     if (EQUAL(cap, OLCFastGetExtent))
         return TRUE;
+    if (EQUAL(cap, OLCFastGetArrowStream))
+        return ArrowSource() != nullptr && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
     return EQUAL(cap, OLCRandomRead) || EQUAL(cap, OLCStringsAsUTF8);
 }
 

@@ -10,9 +10,11 @@
 #include "fshfunc.h"
 #include "fshunits.h"
 #include "ogr_brine.h"
+#include "ogrbrine_arrow.h"
 #include "version.h"
 
 using brine_gdal::envelope_add;
+using brine_arrow::set_stored_text;
 using brine_gdal::utf8_text;
 
 namespace {
@@ -83,27 +85,29 @@ class OGRFshLayer : public OGRBrineLayer
         AddField("sym", OFTInteger);
         AddField("guid", OFTString);
     }
-    // Fills the waypoint fields from field index `at` on.
-    void SetWptFields(OGRFeature* f, int at, const fsh_wpt_data_t* w, uint64_t guid)
+    // Fills the waypoint fields from field index `at` on, and the point,
+    // into a feature or an Arrow batch (brine_arrow).
+    template <class Sink>
+    void SetWptFields(Sink& s, int at, const fsh_wpt_data_t* w, uint64_t guid)
     {
-        brine_gdal::set_text_field(f, at, w->txt_data, w->name_len);
-        brine_gdal::set_text_field(f, at + 1, fsh_wpt_cmt(w), w->cmt_len);
+        set_stored_text(s, at, w->txt_data, w->name_len);
+        set_stored_text(s, at + 1, fsh_wpt_cmt(w), w->cmt_len);
         // Day 0 at 00:00:00 is what the unit stores for "no time".
         if (w->ts.date != 0 || w->ts.timeofday != 0)
-            brine_gdal::set_utc_field(f, at + 2, static_cast<int64_t>(w->ts.date) * 86400 + w->ts.timeofday);
+            s.set_time(at + 2, static_cast<int64_t>(w->ts.date) * 86400 + w->ts.timeofday);
         if (w->depth != FSH_NO_DEPTH)
-            f->SetField(at + 3, fsh_depth_m(w->depth));
+            s.set_real(at + 3, fsh_depth_m(w->depth));
         if (w->tempr != FSH_NO_TEMPR)
-            f->SetField(at + 4, fsh_celsius(w->tempr));
-        f->SetField(at + 5, w->sym);
-        f->SetField(at + 6, guid_to_string(guid));
+            s.set_real(at + 4, fsh_celsius(w->tempr));
+        s.set_int(at + 5, w->sym);
+        s.set_text(at + 6, guid_to_string(guid));
+        SetPoint(s, w->north, w->east);
     }
-    OGRPoint* Point(int32_t north, int32_t east)
+    template <class Sink>
+    void SetPoint(Sink& s, int32_t north, int32_t east)
     {
         coord c = fsh_position(&m_a->el, north, east);
-        auto* p = new OGRPoint(c.lon, c.lat);
-        p->assignSpatialReference(brine_gdal::wgs84_srs());
-        return p;
+        s.set_point(c.lon, c.lat);
     }
     virtual OGRFeature* Build(GIntBig fid) = 0;
 
@@ -113,20 +117,39 @@ class OGRFshLayer : public OGRBrineLayer
 };
 
 // ---------------------------------------------------------------------
-class OGRFshWaypointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshWaypointLayer>
+class OGRFshWaypointLayer final : public OGRFshLayer,
+                                  public OGRGetNextFeatureThroughRaw<OGRFshWaypointLayer>,
+                                  brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshWaypointLayer)
 
     OGRFeature* Build(GIntBig fid) override
     {
+        auto* f = new OGRFeature(m_poFeatureDefn);
+        brine_arrow::feature_sink s{f};
+        Fill(s, fid);
+        f->SetFID(fid);
+        return f;
+    }
+    template <class Sink>
+    void Fill(Sink& s, GIntBig fid)
+    {
         uint64_t guid;
         fsh_wpt_data_t w;
         fsh_next_wpt(m_a->wpts[static_cast<size_t>(fid)], &guid, &w);
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        SetWptFields(f, 0, &w, guid);
-        f->SetGeometryDirectly(Point(w.north, w.east));
-        f->SetFID(fid);
-        return f;
+        SetWptFields(s, 0, &w, guid);
+    }
+
+    brine_arrow::source* ArrowSource() override { return this; }
+    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
+    void ArrowReset() override { ResetReading(); }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
+    {
+        for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {
+            b.begin(m_iNext);
+            Fill(b, m_iNext);
+            b.end();
+        }
     }
 
   public:
@@ -155,8 +178,9 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     {
         const route21_t* r = &m_a->rte[fid];
         auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_gdal::set_text_field(f, 0, fsh_route_name(r), r->hdr.name_len);
-        brine_gdal::set_text_field(f, 1, fsh_route_cmt(r), r->hdr.cmt_len);
+        brine_arrow::feature_sink s{f};
+        set_stored_text(s, 0, fsh_route_name(r), r->hdr.name_len);
+        set_stored_text(s, 1, fsh_route_cmt(r), r->hdr.cmt_len);
         f->SetField(2, guid_to_string(r->bhdr->guid));
         auto* line = new OGRLineString();
         uint64_t guid;
@@ -195,7 +219,9 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
 };
 
 // ---------------------------------------------------------------------
-class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshRoutePointLayer>
+class OGRFshRoutePointLayer final : public OGRFshLayer,
+                                    public OGRGetNextFeatureThroughRaw<OGRFshRoutePointLayer>,
+                                    brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRoutePointLayer)
     std::vector<GIntBig> m_start;  // fid of each route's first point; one more at the end
@@ -205,17 +231,52 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
     fsh_rwpt_iter m_it{};
     bool m_started = false;
 
-    OGRFeature* Make(GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
+    template <class Sink>
+    void Fill(Sink& s, GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
     {
         const route21_t* rt = &m_a->rte[r];
+        s.set_int(0, static_cast<int>(r));
+        s.set_int(1, static_cast<int>(fid - m_start[r]));
+        set_stored_text(s, 2, fsh_route_name(rt), rt->hdr.name_len);
+        SetWptFields(s, 3, &w, guid);
+    }
+    OGRFeature* Make(GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
+    {
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, static_cast<int>(r));
-        f->SetField(1, static_cast<int>(fid - m_start[r]));
-        brine_gdal::set_text_field(f, 2, fsh_route_name(rt), rt->hdr.name_len);
-        SetWptFields(f, 3, &w, guid);
-        f->SetGeometryDirectly(Point(w.north, w.east));
+        brine_arrow::feature_sink s{f};
+        Fill(s, fid, r, w, guid);
         f->SetFID(fid);
         return f;
+    }
+    // The next point of sequential reading: false at the end.
+    bool Next(size_t* r, fsh_wpt_data_t* w, uint64_t* guid)
+    {
+        for (; m_r < static_cast<size_t>(m_a->rte_cnt); m_r++, m_started = false) {
+            if (!m_started) {
+                m_it = fsh_route_wpts(&m_a->rte[m_r]);
+                m_started = true;
+            }
+            if (fsh_route_wpt_next(&m_it, guid, w)) {
+                *r = m_r;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    brine_arrow::source* ArrowSource() override { return this; }
+    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
+    void ArrowReset() override { ResetReading(); }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
+    {
+        size_t r;
+        uint64_t guid;
+        fsh_wpt_data_t w;
+        while (b.rows() < max && Next(&r, &w, &guid)) {
+            b.begin(m_iNext);
+            Fill(b, m_iNext++, r, w, guid);
+            b.end();
+        }
     }
 
     OGRFeature* Build(GIntBig fid) override
@@ -260,17 +321,12 @@ class OGRFshRoutePointLayer final : public OGRFshLayer, public OGRGetNextFeature
     }
     OGRFeature* GetNextRawFeature()
     {
+        size_t r;
         uint64_t guid;
         fsh_wpt_data_t w;
-        for (; m_r < static_cast<size_t>(m_a->rte_cnt); m_r++, m_started = false) {
-            if (!m_started) {
-                m_it = fsh_route_wpts(&m_a->rte[m_r]);
-                m_started = true;
-            }
-            if (fsh_route_wpt_next(&m_it, &guid, &w))
-                return Make(m_iNext++, m_r, w, guid);
-        }
-        return nullptr;
+        if (!Next(&r, &w, &guid))
+            return nullptr;
+        return Make(m_iNext++, r, w, guid);
     }
 };
 
@@ -289,7 +345,8 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     {
         const track_t* t = &m_a->trk[fid];
         auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_gdal::set_text_field(f, 0, t->mta.name, sizeof t->mta.name);
+        brine_arrow::feature_sink s{f};
+        set_stored_text(s, 0, t->mta.name, sizeof t->mta.name);
         f->SetField(1, guid_to_string(t->bhdr->guid));
         f->SetField(2, t->mta.length);
         auto* ml = new OGRMultiLineString();
@@ -332,7 +389,9 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
 };
 
-class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackPointLayer>
+class OGRFshTrackPointLayer final : public OGRFshLayer,
+                                    public OGRGetNextFeatureThroughRaw<OGRFshTrackPointLayer>,
+                                    brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackPointLayer)
     std::vector<seg_ref> m_segs;  // segments with written points, in order
@@ -341,21 +400,60 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
     size_t m_seg = 0;
     int m_pt = 0;
 
-    OGRFeature* Make(GIntBig fid, const seg_ref& s, int i, const fsh_track_point_t& p)
+    template <class Sink>
+    void Fill(Sink& s, const seg_ref& sr, int i, const fsh_track_point_t& p)
+    {
+        s.set_int(0, sr.trk);
+        s.set_int(1, sr.seg);
+        s.set_int(2, i);
+        const std::string& name = m_names[static_cast<size_t>(sr.trk)];
+        if (!name.empty())
+            s.set_text(3, name);
+        if (p.depth != FSH_NO_DEPTH)
+            s.set_real(4, fsh_depth_m(p.depth));
+        if (p.tempr != FSH_NO_TEMPR)
+            s.set_real(5, fsh_celsius(p.tempr));
+        SetPoint(s, p.north, p.east);
+    }
+    OGRFeature* Make(GIntBig fid, const seg_ref& sr, int i, const fsh_track_point_t& p)
     {
         auto* f = new OGRFeature(m_poFeatureDefn);
-        f->SetField(0, s.trk);
-        f->SetField(1, s.seg);
-        f->SetField(2, i);
-        if (!m_names[static_cast<size_t>(s.trk)].empty())
-            f->SetField(3, m_names[static_cast<size_t>(s.trk)].c_str());
-        if (p.depth != FSH_NO_DEPTH)
-            f->SetField(4, fsh_depth_m(p.depth));
-        if (p.tempr != FSH_NO_TEMPR)
-            f->SetField(5, fsh_celsius(p.tempr));
-        f->SetGeometryDirectly(Point(p.north, p.east));
+        brine_arrow::feature_sink s{f};
+        Fill(s, sr, i, p);
         f->SetFID(fid);
         return f;
+    }
+    // The next written point of sequential reading: false at the end.
+    bool Next(const seg_ref** sr, int* i, fsh_track_point_t* p)
+    {
+        for (; m_seg < m_segs.size(); m_seg++, m_pt = 0) {
+            const seg_ref& s = m_segs[m_seg];
+            const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
+            while (m_pt < seg->pt_cnt) {
+                *i = m_pt++;
+                *p = fsh_track_point(seg, *i);
+                if (fsh_point_written(p)) {
+                    *sr = &s;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    brine_arrow::source* ArrowSource() override { return this; }
+    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
+    void ArrowReset() override { ResetReading(); }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
+    {
+        const seg_ref* sr;
+        int i;
+        fsh_track_point_t p;
+        while (b.rows() < max && Next(&sr, &i, &p)) {
+            b.begin(m_iNext++);
+            Fill(b, *sr, i, p);
+            b.end();
+        }
     }
 
     OGRFeature* Build(GIntBig fid) override
@@ -419,17 +517,12 @@ class OGRFshTrackPointLayer final : public OGRFshLayer, public OGRGetNextFeature
     }
     OGRFeature* GetNextRawFeature()
     {
-        for (; m_seg < m_segs.size(); m_seg++, m_pt = 0) {
-            const seg_ref& s = m_segs[m_seg];
-            const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
-            while (m_pt < seg->pt_cnt) {
-                int i = m_pt++;
-                fsh_track_point_t p = fsh_track_point(seg, i);
-                if (fsh_point_written(&p))
-                    return Make(m_iNext++, s, i, p);
-            }
-        }
-        return nullptr;
+        const seg_ref* sr;
+        int i;
+        fsh_track_point_t p;
+        if (!Next(&sr, &i, &p))
+            return nullptr;
+        return Make(m_iNext++, *sr, i, p);
     }
 };
 

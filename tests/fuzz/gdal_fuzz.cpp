@@ -26,6 +26,7 @@
 #include "cpl_vsi.h"
 #include "gdal.h"
 #include "ogr_api.h"
+#include "ogr_recordbatch.h"
 
 extern "C" void GDALRegisterMe();
 
@@ -63,6 +64,19 @@ static void exercise(const uint8_t* data, size_t size)
             }
             if (n > 0 && (f = OGR_L_GetFeature(l, n - 1)) != nullptr)
                 OGR_F_Destroy(f);
+            // The Arrow stream (native for the point layers), in batches of
+            // 1000, the first four.
+            ArrowArrayStream stream;
+            const char* const options[] = {"MAX_FEATURES_IN_BATCH=1000", nullptr};
+            if (OGR_L_GetArrowStream(l, &stream, const_cast<char**>(options))) {
+                ArrowSchema schema;
+                if (stream.get_schema(&stream, &schema) == 0)
+                    schema.release(&schema);
+                ArrowArray batch;
+                for (int k = 0; k < 4 && stream.get_next(&stream, &batch) == 0 && batch.release; k++)
+                    batch.release(&batch);
+                stream.release(&stream);
+            }
         }
         (void)GDALGetMetadata(ds, nullptr);
         GDALClose(ds);
