@@ -143,8 +143,6 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     }
 
     brine_arrow::source* ArrowSource() override { return this; }
-    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
-    void ArrowReset() override { ResetReading(); }
     void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
     {
         for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {

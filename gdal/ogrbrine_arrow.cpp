@@ -310,6 +310,7 @@ void layer_schema(OGRFeatureDefn* defn, bool with_fid, ArrowSchema* out)
 namespace {
 
 struct stream_data {
+    OGRLayer* layer;
     source* src;
     bool fid;
     int64_t batch;
@@ -321,7 +322,7 @@ int stream_schema(ArrowArrayStream* s, ArrowSchema* out)
 {
     auto* d = static_cast<stream_data*>(s->private_data);
     try {
-        layer_schema(d->src->ArrowDefn(), d->fid, out);
+        layer_schema(d->layer->GetLayerDefn(), d->fid, out);
         return 0;
     } catch (const std::bad_alloc&) {
         d->error = "out of memory";
@@ -333,7 +334,7 @@ int stream_next(ArrowArrayStream* s, ArrowArray* out)
 {
     auto* d = static_cast<stream_data*>(s->private_data);
     try {
-        batch_sink b(d->src->ArrowDefn(), d->fid, d->batch, d->pool);
+        batch_sink b(d->layer->GetLayerDefn(), d->fid, d->batch, d->pool);
         d->src->ArrowFill(b, d->batch);
         if (b.rows() == 0) {
             *out = ArrowArray{};  // the end: no release
@@ -361,7 +362,7 @@ void stream_release(ArrowArrayStream* s)
 
 }  // namespace
 
-bool make_stream(source* src, CSLConstList options, ArrowArrayStream* out)
+bool make_stream(OGRLayer* layer, source* src, CSLConstList options, ArrowArrayStream* out)
 {
     // GDAL's generic options: the FID column and the batch size, and the
     // one of GDAL's Python (masked arrays), which the stream passes on. Any
@@ -385,13 +386,13 @@ bool make_stream(source* src, CSLConstList options, ArrowArrayStream* out)
                  !EQUAL(k.c_str(), "USE_MASKED_ARRAYS"))
             return false;
     }
-    src->ArrowReset();
+    layer->ResetReading();
     *out = ArrowArrayStream{};
     out->get_schema = stream_schema;
     out->get_next = stream_next;
     out->get_last_error = stream_error;
     out->release = stream_release;
-    out->private_data = new stream_data{src, fid, batch, {}};
+    out->private_data = new stream_data{layer, src, fid, batch, {}};
     return true;
 }
 
@@ -402,7 +403,7 @@ bool OGRBrineLayer::GetArrowStream(ArrowArrayStream* out_stream, CSLConstList pa
     // With a filter, GDAL's generic stream applies it.
     brine_arrow::source* src = ArrowSource();
     if (src && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr &&
-        brine_arrow::make_stream(src, papszOptions, out_stream))
+        brine_arrow::make_stream(this, src, papszOptions, out_stream))
         return true;
     return OGRLayer::GetArrowStream(out_stream, papszOptions);
 }

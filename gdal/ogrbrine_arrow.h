@@ -116,20 +116,20 @@ void set_stored_text(Sink& s, int k, const char* p, size_t n)
 void layer_schema(OGRFeatureDefn* defn, bool with_fid, ArrowSchema* out);
 
 // What a layer with a native stream provides: its records, from its own
-// sequential cursor (reset when the stream starts), into a batch.
+// sequential cursor (reset when the stream starts, as GDAL's generic
+// stream resets it), into a batch.
 class source
 {
   public:
     virtual ~source() = default;
-    virtual OGRFeatureDefn* ArrowDefn() = 0;
-    virtual void ArrowReset() = 0;
     // Adds up to `max` records to the batch; fewer only at the end.
     virtual void ArrowFill(batch_sink& b, int64_t max) = 0;
 };
 
-// The stream of `src`, or false when the options ask for what the native
-// stream does not give (then GDAL's generic one is to be used).
-bool make_stream(source* src, CSLConstList options, ArrowArrayStream* out);
+// The stream of `layer`'s records from `src`, or false when the options
+// ask for what the native stream does not give (then GDAL's generic one is
+// to be used).
+bool make_stream(OGRLayer* layer, source* src, CSLConstList options, ArrowArrayStream* out);
 
 }  // namespace brine_arrow
 

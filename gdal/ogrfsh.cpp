@@ -141,8 +141,6 @@ class OGRFshWaypointLayer final : public OGRFshLayer,
     }
 
     brine_arrow::source* ArrowSource() override { return this; }
-    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
-    void ArrowReset() override { ResetReading(); }
     void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
     {
         for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {
@@ -265,8 +263,6 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
     }
 
     brine_arrow::source* ArrowSource() override { return this; }
-    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
-    void ArrowReset() override { ResetReading(); }
     void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
     {
         size_t r;
@@ -442,8 +438,6 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
     }
 
     brine_arrow::source* ArrowSource() override { return this; }
-    OGRFeatureDefn* ArrowDefn() override { return m_poFeatureDefn; }
-    void ArrowReset() override { ResetReading(); }
     void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
     {
         const seg_ref* sr;
