@@ -3,8 +3,8 @@
 // the stream that hands them out (Arrow C data and stream interfaces).
 #include "ogrbrine_arrow.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -109,9 +109,11 @@ batch_sink::batch_sink(OGRFeatureDefn* defn, bool with_fid, int64_t capacity, st
 
 void batch_sink::null(column& c, size_t width)
 {
-    if (c.valid.empty())
-        c.valid.assign(c.values.size() / (width ? width : 1) / 8 + 1, 0xff);
+    // The bitmap is made at the first null, all valid: room for a batch of
+    // GDAL's default size, grown as needed.
     size_t r = static_cast<size_t>(c.rows);
+    if (c.valid.empty())
+        c.valid.assign(r / 8 + 8193, 0xff);
     if (c.valid.size() <= r / 8)
         c.valid.resize(2 * (r / 8 + 1), 0xff);
     c.valid[r / 8] &= static_cast<uint8_t>(~(1u << (r % 8)));
@@ -186,20 +188,24 @@ void release_child(ArrowArray* a)
     a->release = nullptr;
 }
 
+// The struct array's own part; its children, unless a consumer took and
+// released one already.
 struct parent_data {
     std::vector<ArrowArray*> children;
     const void* buffers[1] = {nullptr};
+    ~parent_data()
+    {
+        for (ArrowArray* c : children) {
+            if (c->release)
+                c->release(c);
+            delete c;
+        }
+    }
 };
 
 void release_parent(ArrowArray* a)
 {
-    auto* d = static_cast<parent_data*>(a->private_data);
-    for (ArrowArray* c : d->children) {
-        if (c->release)
-            c->release(c);
-        delete c;
-    }
-    delete d;
+    delete static_cast<parent_data*>(a->private_data);
     a->release = nullptr;
 }
 
@@ -208,6 +214,7 @@ void release_parent(ArrowArray* a)
 void batch_sink::release_into(ArrowArray* out)
 {
     auto d = std::make_unique<parent_data>();
+    d->children.reserve(m_cols.size());  // no allocation between a child and its place
     for (size_t k = m_fid ? 0 : 1; k < m_cols.size(); k++) {
         auto cd = std::make_unique<child_data>(std::move(m_cols[k]), m_pool);
         column& c = cd->col;
