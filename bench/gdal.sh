@@ -8,7 +8,10 @@
 #     (bench/gdal_iterate.cpp): within 1.2x of FlatGeobuf;
 #   - the Arrow stream (OGR_L_GetArrowStream) from C (bench/gdal_arrow.cpp)
 #     and from Python (GetArrowStreamAsNumPy): within 1.1x of FlatGeobuf's;
-# then the memory taken while iterating, beside the input's size.
+# beside them the floor that no reader of these points can go below: the
+# project's reader and the conversion of every stored position to degrees
+# (bench/gdal_positions.cpp); then the memory taken while iterating, beside
+# the input's size.
 #   bench/gdal.sh [BUILD_DIR] [ROUNDS]   (a build with -DBRINE_BENCH=ON; needs gdal-bin, python3-gdal, GNU time)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,9 +57,10 @@ for _ in $(seq "$rounds"); do
   cpu ar_fgb "$build/bench/gdal_arrow" "$work/big.fgb" track_points
   cpu py_fsh /usr/bin/python3 "$work/arrow.py" "$work/big.fsh"
   cpu py_fgb /usr/bin/python3 "$work/arrow.py" "$work/big.fgb"
+  cpu floor "$build/bench/gdal_positions" "$work/big.fsh"
 done
-for m in it ar py; do
-  [ "$(cat "$work/${m}_fsh.n")" = "$(cat "$work/${m}_fgb.n")" ] || { echo "$m: not the same points" >&2; exit 1; }
+for m in it_fsh ar_fsh ar_fgb py_fsh py_fgb floor; do
+  [ "$(cat "$work/$m.n")" = "$(cat "$work/it_fgb.n")" ] || { echo "$m: not the same points" >&2; exit 1; }
 done
 echo "archive: $(cat "$work/it_fsh.n") track points, $((size / 1048576)) MiB; least CPU time of $rounds rounds"
 printf '%-40s %10s %10s %8s\n' "" "FlatGeobuf" "RL90FSH" "ratio"
@@ -70,6 +74,8 @@ ratio() {  # what fast_file slow_file bound
 ratio "iterate track_points (C API)" it_fgb it_fsh 1.2
 ratio "Arrow stream of track_points (C)" ar_fgb ar_fsh 1.1
 ratio "Arrow stream, GetArrowStreamAsNumPy" py_fgb py_fsh 1.1
+awk -v p="$(cat "$work/floor")" -v i="$(cat "$work/it_fsh")" -v a="$(cat "$work/ar_fsh")" 'BEGIN {
+  printf "%-40s %10s %8.3f s: iterating %.2fx, the Arrow stream %.2fx of it\n", "floor: reading, positions to degrees", "", p, i / p, a / p }'
 # Memory: the peak while iterating, beside the same tool on the small
 # sample (GDAL and its drivers loaded) and the input's size.
 "$build/fixgen" "$root/tests/data/sample.txt" "$work/small.fsh" > /dev/null
