@@ -45,7 +45,7 @@ function fail(message, help) {
 }
 
 function megabytes(n) {
-  return `${(n / 1048576).toFixed(1)} MB`;
+  return `${(n / 1048576).toFixed(1)} MiB`;
 }
 
 function lastLine(log) {
@@ -58,7 +58,8 @@ function onFailed(m) {
   if (m.request === 'document') {
     setBusy($('downloads'), false);
     status('');
-    fail(`The ${m.format.toUpperCase()} document could not be written: ${m.error}`, /memory/i.test(m.error) ? NO_MEMORY : '');
+    fail(`The ${m.format.toUpperCase()} document could not be written: ${m.error}`,
+      /memory/i.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
     return;
   }
   status('');
@@ -115,6 +116,12 @@ function onDocument(m) {
   setBusy($('downloads'), false);
   timings.document = performance.now() - timings.documentAsked;
   timings.documentRan = m.ran;
+  if (m.status !== 0) {
+    // The file changed since it was opened, or the program ran out of
+    // memory: what it wrote is not the whole document and is not saved.
+    onFailed({ request: 'document', format: m.format, error: lastLine(m.log) || `status ${m.status}` });
+    return;
+  }
   const name = documentName(card.name, m.format);
   status(`${name} written: ${megabytes(m.blob.size)}`);
   save(m.blob, name);

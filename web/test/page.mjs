@@ -299,6 +299,19 @@ async function errorsCase() {
     check((await page.textContent('#error-help')).startsWith('This page reads'), `${path}: what the page accepts`);
     check(await page.isHidden('#card'), `${path}: no card left from before`);
   }
+  // A file that changes on the disk after it was opened: no document is
+  // saved, and the page says why.
+  const changing = join(work, 'CHANGING.FSH');
+  writeFileSync(changing, readFileSync(fixture('sample')));
+  await choose(page, changing);
+  writeFileSync(changing, readFileSync(fixture('sample')).subarray(0, 65536 + 28));
+  let saved = false;
+  page.once('download', () => (saved = true));
+  await page.click('#downloads button[data-format=gpx]');
+  await page.waitForSelector('#error:not([hidden])');
+  check(!saved, 'nothing saved from a file that changed');
+  check((await page.textContent('#error-message')).startsWith('The GPX document could not be written: '), 'the page says the GPX was not written',
+    await page.textContent('#error-message'));
   await browser.close();
 }
 
