@@ -5,23 +5,32 @@ export function lineSplitter(onLine) {
   let carry = null;
   return {
     push(chunk) {
-      let buf = chunk;
-      if (carry) {
-        buf = new Uint8Array(carry.length + chunk.length);
-        buf.set(carry);
-        buf.set(chunk, carry.length);
-        carry = null;
-      }
       let start = 0;
-      for (;;) {
-        const nl = buf.indexOf(10, start);
-        if (nl < 0)
-          break;
-        onLine(buf, start, nl);
+      if (carry) {
+        // The line begun in the last chunk, made whole on its own: the
+        // chunk itself is never copied.
+        const nl = chunk.indexOf(10);
+        const tail = nl < 0 ? chunk : chunk.subarray(0, nl);
+        const line = new Uint8Array(carry.length + tail.length);
+        line.set(carry);
+        line.set(tail, carry.length);
+        if (nl < 0) {
+          carry = line;
+          return;
+        }
+        carry = null;
+        onLine(line, 0, line.length);
         start = nl + 1;
       }
-      if (start < buf.length)
-        carry = buf.slice(start);
+      for (;;) {
+        const nl = chunk.indexOf(10, start);
+        if (nl < 0)
+          break;
+        onLine(chunk, start, nl);
+        start = nl + 1;
+      }
+      if (start < chunk.length)
+        carry = chunk.slice(start);
     },
     end() {
       if (carry)

@@ -52,11 +52,13 @@ function remoteReading() {
   let sent = 0;
   let acked = 0;
   let wake = null;
+  const free = []; // buffers the reader has handed back
   w.onmessage = ({ data }) => {
     if (data.type !== 'ack') {
       answers.shift()(data);
       return;
     }
+    free.push(data.buffer);
     acked++;
     if (wake && sent - acked < AHEAD) {
       wake();
@@ -69,10 +71,16 @@ function remoteReading() {
   });
   return {
     begin: (reader, capacity) => w.postMessage({ type: 'begin', reader, capacity }),
+    // Each write is copied into a buffer that goes to the reader and
+    // comes back with its answer: a few buffers serve the whole document.
     chunk(view) {
-      const bytes = view.slice();
+      let buf = free.pop();
+      if (!buf || buf.byteLength < view.length)
+        buf = new ArrayBuffer(Math.max(view.length, 1 << 20));
+      const bytes = new Uint8Array(buf, 0, view.length);
+      bytes.set(view);
       sent++;
-      w.postMessage({ type: 'chunk', bytes }, [bytes.buffer]);
+      w.postMessage({ type: 'chunk', bytes }, [buf]);
     },
     afterWrite: () => (sent - acked < AHEAD ? null : new Promise((resolve) => (wake = resolve))),
     end: async () => (await ask({ type: 'end' })).result,
