@@ -193,6 +193,9 @@ async function fixtureCase(name) {
   const state = await choose(page, input);
   const kindNative = name.startsWith('adm_') && !NOT_ADM[name] ? 'adm' : 'fsh';
   const prog = kindNative === 'adm' ? keelread : brinecast;
+  if (kindNative === 'adm' && state === 'failed')
+    console.log(`${name}: the page did not take it for an ADM file; if the header check (docs/GDAL.md) ` +
+      'is meant to refuse it, name it in NOT_ADM');
   const csv = native(prog, ['-f', 'csv'], input);
   if (csv.status !== 0 || state === 'failed') {
     // The page says what the program said, and what it accepts.
