@@ -349,8 +349,10 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list
   return false;
 }
 
-// Reads the container into a->blk. -1 after a failure (the reason in
-// s->fail), -2 when memory ran out while decoding, else 0.
+// Reads the container and decodes it into `a`, for both sources. 0; -1
+// after a failure (the reason in s->fail); -2 when memory ran out while
+// decoding (the failed call's name in `no_memory`, errno as it left it).
+// Nothing is kept after a failure.
 static int read_archive(fsh_src* s, fsh_archive_t* a, const char** no_memory)
 {
   *a = {};

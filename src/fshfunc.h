@@ -55,16 +55,18 @@ struct fsh_block_header_t {
   uint16_t len;   // data bytes; the data takes len rounded up to even
   uint16_t type;  // block type, 0xffff = no block here
   uint16_t unknown;
-  // Not in the file: set on the entry whose data starts the storage of its
-  // FLOB's blocks (see fsh_block_t). It fills what would be padding.
+  // Not in the file: set on the entry that owns the allocation its data
+  // starts (see fsh_block_t). It fills what would be padding.
   uint8_t owner;
 };
 
 // One entry of the block list. `data` holds (len + 1) & ~1 bytes (zero
-// filled where the file ended early); null for the terminator. The data of
-// all blocks of one FLOB lies back to back in one allocation, which the
-// list owns through the FLOB's first entry (hdr.owner): one allocation per
-// FLOB instead of one per block.
+// filled where the file ended early); null for the terminator. Read from a
+// descriptor, the data of all blocks of one FLOB lies back to back in one
+// allocation, which the list owns through the FLOB's first entry
+// (hdr.owner): one allocation per FLOB instead of one per block. Read from
+// memory, the data stays in the file's bytes. A block that the end of the
+// file cut short has a zero-filled copy of its own (hdr.owner too).
 struct fsh_block_t {
   fsh_block_header_t hdr;
   uint8_t* data;
@@ -253,10 +255,10 @@ struct fsh_hdr3 {
 
 // A decoded route. The parts of the record are reached by their offsets
 // into the block's data (a block holds at most 65535 bytes), which keeps a
-// route at 32 bytes (28 with 32-bit pointers) however small its record: a card of nothing but tiny
-// routes must not take many times its size in memory. A part that the
-// block does not hold has the offset 0 (no part starts there); pt_cnt and
-// hdr3.wpt_cnt are cut to what the block holds.
+// route at 32 bytes (28 with 32-bit pointers) however small its record: a
+// card of nothing but tiny routes must not take many times its size in
+// memory. A part that the block does not hold has the offset 0 (no part
+// starts there); pt_cnt and hdr3.wpt_cnt are cut to what the block holds.
 struct route21_t {
   const fsh_block_header_t* bhdr;
   fsh_route21_header_t hdr;
