@@ -91,10 +91,11 @@ void set_utc_field(OGRFeature* f, int field, int64_t t)
 
 const char* help_topic()
 {
-    // Where `cmake --install` put it, else where Debian's package puts it.
+    // Where `cmake --install` put it, else where Debian's package puts it,
+    // else (a plugin in a build tree) the source's.
     static const char* topic = [] {
         VSIStatBufL st;
-        for (const char* path : {BRINE_GDAL_DOC, "/usr/share/doc/brinecast/GDAL.md"})
+        for (const char* path : {BRINE_GDAL_DOC, "/usr/share/doc/brinecast/GDAL.md", BRINE_GDAL_SOURCE_DOC})
             if (VSIStatL(path, &st) == 0)
                 return path;
         return BRINE_GDAL_DOC;

@@ -15,6 +15,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 ogrinfo --formats | grep -q 'RL90FSH -vector-' || fail "RL90FSH not registered"
 ogrinfo --formats | grep -q 'ADMTrack -vector-' || fail "ADMTrack not registered"
 
+# The help topic is the drivers' manual, a file that is there.
+for d in RL90FSH ADMTrack; do
+  topic=$(gdalinfo --format "$d" | sed -n 's/^ *Help Topic: //p')
+  head -n 1 "$topic" 2> /dev/null | grep -q '^# RL90FSH and ADMTrack: GDAL vector drivers' ||
+    fail "$d help topic '$topic' is not the manual"
+done
+
 # Layers and counts of the sample (tests/data/sample.txt).
 ogrinfo -ro -so -al "$sample/ARCHIVE.FSH" > "$work/info" 2> "$work/info.err"
 [ -s "$work/info.err" ] && { cat "$work/info.err"; fail "ogrinfo wrote to standard error"; }
