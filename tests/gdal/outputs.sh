@@ -19,7 +19,9 @@ fsh=$sample/ARCHIVE.FSH adm=$sample/TRACK.ADM
 run() {
   local name=$1
   shift
-  "$@" > "$name.out" 2> "$name.err" || { cat "$name.err"; fail "$name: $* exited $?"; }
+  local status=0
+  "$@" > "$name.out" 2> "$name.err" || status=$?
+  [ "$status" = 0 ] || { cat "$name.err"; fail "$name: $* exited $status"; }
   if grep -v "is not supported in GPX schema" "$name.err" | grep -q ERROR; then
     cat "$name.err"
     fail "$name: $* reported an error"
