@@ -17,6 +17,8 @@
 #include "crmath.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -172,25 +174,55 @@ dd atan_series(double c)
   return mul_d(sum, 8);
 }
 
+// The first index of the fast logarithm's table: round(128 m) for m in
+// [sqrt(1/2), sqrt(2)) is 91 to 181.
+constexpr int LOGR_J0 = 90;
+
 struct tables {
-  dd sin64[52], cos64[52];  // sin and cos of j / 64
-  dd exp2_64[64];           // 2^(j / 64)
-  dd log64[48];             // log(1 + (j - 20) / 64)
-  dd atan128[129];          // atan(j / 128)
+  dd sin128[202], cos128[202];  // sin and cos of j / 128, up to 201/128 < pi/2
+  dd exp2_128[128];             // 2^(j / 128)
+  dd log64[48];                 // log(1 + (j - 20) / 64)
+  dd atan128[129];              // atan(j / 128)
+  // The fast atan's Taylor series at c = j / 128: its first coefficient
+  // 1 / (1 + c^2) and the coefficients of d^2 to d^9.
+  dd atan_d1[129];
+  double atan_dk[129][8];
+  // The fast log's reciprocals r = RN(128 / j) and -log r, j from LOGR_J0.
+  double logr_r[93];
+  dd logr_l[93];
   dd inv[16];               // 1 / n
   dd c24, c120;             // 1/24, 1/120
   tables()
   {
-    for (int j = 0; j < 52; j++) {
-      sin64[j] = sin_series(dbl(j / 64.0));
-      cos64[j] = cos_series(dbl(j / 64.0));
+    for (int j = 0; j < 202; j++) {
+      sin128[j] = sin_series(dbl(j / 128.0));
+      cos128[j] = cos_series(dbl(j / 128.0));
     }
-    for (int j = 0; j < 64; j++)
-      exp2_64[j] = exp_series(mul_d(LN2, j / 64.0));
+    for (int j = 0; j < 128; j++)
+      exp2_128[j] = exp_series(mul_d(LN2, j / 128.0));
     for (int j = 0; j < 48; j++)
       log64[j] = log_series(1 + (j - 20) / 64.0);
-    for (int j = 0; j < 129; j++)
-      atan128[j] = atan_series(j / 128.0);
+    for (int j = 0; j < 129; j++) {
+      double c = j / 128.0;
+      atan128[j] = atan_series(c);
+      // 1 / (1 + (c + d)^2) = sum g_k d^k: (D + 2 c d + d^2) sum g_k d^k = 1
+      // with D = 1 + c^2 gives g_0 = 1 / D, g_1 = -2 c g_0 / D and
+      // g_k = -(2 c g_(k-1) + g_(k-2)) / D; atan(c + d) = atan c + sum
+      // g_k d^(k+1) / (k + 1).
+      dd D = add_d(two_prod(c, c), 1), g[9];
+      g[0] = div(dbl(1), D);
+      g[1] = div(neg(mul_d(g[0], 2 * c)), D);
+      for (int k = 2; k < 9; k++)
+        g[k] = div(neg(add(mul_d(g[k - 1], 2 * c), g[k - 2])), D);
+      atan_d1[j] = g[0];
+      for (int k = 1; k < 9; k++)
+        atan_dk[j][k - 1] = round_dd(div(g[k], dbl(k + 1)));
+    }
+    for (int j = LOGR_J0; j < LOGR_J0 + 93; j++) {
+      double r = 128.0 / j;
+      logr_r[j - LOGR_J0] = r;
+      logr_l[j - LOGR_J0] = neg(log_series(r));
+    }
     for (int n = 1; n < 16; n++)
       inv[n] = div(dbl(1), dbl(n));
     c24 = div(dbl(1), dbl(24));
@@ -218,17 +250,17 @@ dd reduce_pio2(double x, int* q)
   return r;
 }
 
-// sin and cos of r, |r| <= pi/4 (+ a little): r = j/64 + u, |u| <= 1/128,
-// sin r = sin(j/64) cos u + cos(j/64) sin u, cos r = cos(j/64) cos u -
-// sin(j/64) sin u.
+// sin and cos of r, |r| <= pi/4 (+ a little): r = j/128 + u, |u| <= 1/256,
+// sin r = sin(j/128) cos u + cos(j/128) sin u, cos r = cos(j/128) cos u -
+// sin(j/128) sin u.
 void sincos_reduced(dd r, dd* s, dd* c)
 {
   const tables& t = tab();
   bool negr = r.hi < 0;
   if (negr)
     r = neg(r);
-  int j = static_cast<int>(round_int(r.hi * 64));
-  dd u = two_sum(r.hi - j / 64.0, r.lo);  // r.hi - j/64 is exact (Sterbenz)
+  int j = static_cast<int>(round_int(r.hi * 128));
+  dd u = two_sum(r.hi - j / 128.0, r.lo);  // r.hi - j/128 is exact (Sterbenz)
   dd u2 = mul(u, u);
   double v = u2.hi;
   // sin u = u (1 - u^2/6 + u^4/120 - u^6 ps), cos u = 1 - u^2/2 + u^4/24 -
@@ -237,7 +269,7 @@ void sincos_reduced(dd r, dd* s, dd* c)
   dd sinu = mul(u, add_d(mul(u2, sub(mul(u2, add_d(t.c120, -v * ps)), t.inv[6])), 1));
   double pc = 1.0 / 720 - v * (1.0 / 40320 - v * (1.0 / 3628800));
   dd cosu = add_d(mul(u2, add_d(mul(u2, add_d(t.c24, -v * pc)), -0.5)), 1);
-  dd sj = t.sin64[j], cj = t.cos64[j];
+  dd sj = t.sin128[j], cj = t.cos128[j];
   *s = add(mul(sj, cosu), mul(cj, sinu));
   *c = sub(mul(cj, cosu), mul(sj, sinu));
   if (negr)
@@ -267,20 +299,20 @@ dd atan_dd(dd a)
   return r;
 }
 
-// exp of a double-double a, |a| < 709: a = (64 k + j) ln2/64 + r.
+// exp of a double-double a, |a| < 709: a = (128 k + j) ln2/128 + r.
 dd exp_dd(dd a, int* scale)
 {
   const tables& t = tab();
-  double n = round_int(a.hi * (64 / LN2_H));
-  dd p1 = two_prod(n, LN2_H / 64), p2 = two_prod(n, LN2_M / 64);
+  double n = round_int(a.hi * (128 / LN2_H));
+  dd p1 = two_prod(n, LN2_H / 128), p2 = two_prod(n, LN2_M / 128);
   dd r = two_sum(a.hi - p1.hi, -p1.lo);
   r = add_d(r, a.lo);
   r = add(r, neg(p2));
-  r = add_d(r, -n * (LN2_L / 64));
+  r = add_d(r, -n * (LN2_L / 128));
   long long nn = static_cast<long long>(n);
-  int j = static_cast<int>(nn & 63);
-  *scale = static_cast<int>((nn - j) / 64);
-  // exp r = 1 + r + r^2/2 + r^3/6 + r^4/24 + r^5 p, |r| <= ln2/128.
+  int j = static_cast<int>(nn & 127);
+  *scale = static_cast<int>((nn - j) / 128);
+  // exp r = 1 + r + r^2/2 + r^3/6 + r^4/24 + r^5 p, |r| <= ln2/256.
   dd r2 = mul(r, r);
   double x = r.hi;
   double p =
@@ -289,7 +321,7 @@ dd exp_dd(dd a, int* scale)
   s = add(mul(s, r), t.inv[6]);                    // 1/6 + ...
   s = add_d(mul(s, r), 0.5);                       // 1/2 + ...
   dd e = add(r, mul(r2, s));                       // expm1 r
-  return add(t.exp2_64[j], mul(t.exp2_64[j], e));
+  return add(t.exp2_128[j], mul(t.exp2_128[j], e));
 }
 
 // log of b > 0, finite, normal.
@@ -321,147 +353,315 @@ dd log_dd(double b)
 
 
 // ---------------------------------------------------------------------
-// The fast paths. Each computes hi + lo with mostly double arithmetic
-// (the large terms exact, the small ones rounded) and a bound eps on its
-// relative error; when both ends of hi + lo +- eps |hi| round to the same
-// double, that double is the correctly rounded result. Otherwise (a few
-// calls in a thousand) the double-double path above decides.
-inline bool rounds(double hi, double lo, double eps, double* r)
+// The fast paths. Each first evaluation computes the function's value as
+// hi + lo in plain double arithmetic, the leading terms exactly (two_sum,
+// two_prod) and the small ones rounded, with a proven bound on the
+// relative error of hi + lo (each function's comment shows it). The
+// rounding test then decides: when hi + lo - eps |hi| and hi + lo + eps
+// |hi| round to the same double, so does the exact value in between, and
+// that double is the correctly rounded result. Otherwise (about 1 call in
+// 500 for these bounds) the double-double path above decides.
+//
+// The test's own operations round, too: e = eps |hi| and lo -+ e are off
+// by at most 2^-52 (eps + |lo / hi|) relative to |hi|. So each eps passed
+// is the error bound plus a margin above that (|lo / hi| stays below
+// 2^-14 in every evaluation here): then the rounded ends still enclose
+// the exact value, and rounding is monotonic.
+
+// 2^k for k in [-1022, 1023].
+inline double pow2(int k)
 {
-  double e = eps * std::fabs(hi);
-  double a = hi + (lo - e), b = hi + (lo + e);
-  if (a != b)
+  uint64_t b = static_cast<uint64_t>(k + 1023) << 52;
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+inline bool rounds(const cr_approx& a, double* r)
+{
+  double e = a.eps * std::fabs(a.hi);
+  double lo = a.hi + (a.lo - e), hi = a.hi + (a.lo + e);
+  if (lo != hi)
     return false;
-  *r = a;
+  *r = a.scale ? lo * pow2(a.scale) : lo;  // exact: the result is normal
   return true;
 }
-constexpr double FAST_EPS = 0x1p-61;
 
-// sin (want_cos false) or cos of x, |x| < 2^20.
-bool sincos_fast(double x, bool want_cos, double* res)
+// pi / 2 in three parts of 33, 33 and 53 bits: k P1 and k P2 are exact for
+// |k| < 2^20, and P1 + P2 + P3 is pi / 2 within 2^-122.
+constexpr double P1 = 0x1.921fb544p+0, P2 = 0x1.0b4611a6p-34, P3 = 0x1.3198a2e037073p-69;
+// ln 2 / 128 in two parts, the first of 34 bits (n L1 exact for |n| <
+// 2^19), the sum within 2^-96 of ln 2 / 128; ln 2 in two parts, the first
+// of 42 bits (e LN2_1 exact for |e| < 2^11), within 2^-95.
+constexpr double L1 = 0x1.62e42fef8p-8, L2 = 0x1.1cf79abc9e3b4p-43, INV_L = 0x1.71547652b82fep+7;
+constexpr double LN2_1 = 0x1.62e42fefa38p-1, LN2_2 = 0x1.ef35793c7673p-45;
+
+// Bounds passed to the rounding test: the error bound of the evaluation
+// below (2^-64 for sin, cos and atan, 2^-66 for exp) plus the margin.
+constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
+
+// sin (want_cos false) or cos of r = rh + rl, 0 <= rh <= 201.5 / 128,
+// |rl| <= 2^-52 rh, as hi + lo within 2^-64 of the value (relative).
+// r = c + u + rl, c = j / 128, |u| <= 2^-8, u exact (Sterbenz); S, C the
+// table's sin c and cos c (within 2^-100), su = u^2/6 - u^4/120 + u^6/5040
+// and cu = u^2/2 - u^4/24 + u^6/720 (the next terms below 2^-74 of the
+// value), so that
+//   sin r = S + C u + [S.lo + C.lo u + (C - S u) rl - S cu - C u su]
+//   cos r = C - S u + [C.lo - S.lo u - (S + C u) rl - C cu + S u su]
+// with the terms left out (rl^2, rl u^2) below 2^-100. S u and C u are
+// exact (two_prod), the leading sum exact (two_sum). The bracket is below
+// 2^-15 of the value (sin r >= S / 2 and cos r >= C / 2 on the interval,
+// and rh <= 1.5 for the direct cos): its seven rounded operations and
+// those in cu and su are each off by at most 2^-53 of 2^-15, 2^-65.4 in
+// all. With the tables and the series: below 2^-64.
+inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
+{
+  const tables& t = tab();
+  int j = static_cast<int>(round_int(rh * 128));
+  double u = rh - j * (1.0 / 128);
+  double v = u * u;
+  double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040)));
+  double cu = v * (0.5 - v * (1.0 / 24 - v * (1.0 / 720)));
+  dd S = t.sin128[j], C = t.cos128[j];
+  if (!want_cos) {
+    dd p = two_prod(C.hi, u);
+    dd s = two_sum(S.hi, p.hi);
+    *hi = s.hi;
+    *lo = s.lo + (p.lo + (S.lo + (C.lo * u + (C.hi - S.hi * u) * rl - S.hi * cu - C.hi * u * su)));
+  } else {
+    dd p = two_prod(S.hi, u);
+    dd s = two_sum(C.hi, -p.hi);
+    *hi = s.hi;
+    *lo = s.lo + (-p.lo + (C.lo - (S.lo * u + (S.hi + C.hi * u) * rl + C.hi * cu - S.hi * u * su)));
+  }
+}
+
+// x - k pi/2 as rh + rl (|rl| <= 2^-52 |rh|) for 1.5 <= x < 2^20, the
+// quadrant k mod 4 in q. x - k P1 is exact (k P1 is, and x lies within a
+// factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
+// P1 + P2 + P3, below 2^-100: within 2^-70 of r where |rh| >= 2^-30, and
+// nearer to a multiple of pi/2 the fast path declines.
+inline bool reduce_fast(double x, double* rh, double* rl, int* q)
 {
   double k = round_int(x * (1 / PIO2_H));
-  double rh, rl;
-  if (k == 0) {
-    rh = x;
-    rl = 0;
-  } else {
-    dd p1 = two_prod(k, PIO2_H), p2 = two_prod(k, PIO2_M);
-    dd r = two_sum(x - p1.hi, -p1.lo);
-    r = add(r, neg(p2));
-    r = add_d(r, -k * PIO2_L);
-    rh = r.hi;
-    rl = r.lo;
-  }
-  int q = static_cast<int>(static_cast<long long>(k) & 3) + (want_cos ? 1 : 0);
-  // sin of quadrant q: q 0 sin r, 1 cos r, 2 -sin r, 3 -cos r.
-  bool odd = q & 1;
-  double sign = (q & 2) ? -1 : 1;
-  if (rh < 0) {
-    rh = -rh;
-    rl = -rl;
-    if (!odd)
-      sign = -sign;
-  }
-  const tables& t = tab();
-  int j = static_cast<int>(round_int(rh * 64));
-  dd u = two_sum(rh - j / 64.0, rl);
-  double v = u.hi * u.hi;
-  // sin u = u (1 - su), cos u = 1 - cu.
-  double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040 - v * (1.0 / 362880))));
-  double cu = v * (0.5 - v * (1.0 / 24 - v * (1.0 / 720 - v * (1.0 / 40320 - v * (1.0 / 3628800)))));
-  dd sj = t.sin64[j], cj = t.cos64[j];
-  double hi, lo;
-  if (!odd) {
-    // sin r = sj + cj u - cj u su - sj cu
-    dd p = two_prod(cj.hi, u.hi);
-    dd a = two_sum(sj.hi, p.hi);
-    hi = a.hi;
-    lo = a.lo + (p.lo + (sj.lo + cj.lo * u.hi + cj.hi * u.lo - cj.hi * u.hi * su - sj.hi * cu));
-  } else {
-    // cos r = cj - sj u + sj u su - cj cu
-    dd p = two_prod(sj.hi, u.hi);
-    dd a = two_sum(cj.hi, -p.hi);
-    hi = a.hi;
-    lo = a.lo + (-p.lo + (cj.lo - sj.lo * u.hi - sj.hi * u.lo + sj.hi * u.hi * su - cj.hi * cu));
-  }
-  if (!rounds(hi, lo, FAST_EPS, res))
+  dd r = two_sum(x - k * P1, -(k * P2));
+  r.lo -= k * P3;
+  if (std::fabs(r.hi) < 0x1p-30)
     return false;
-  *res *= sign;
+  r = fast_two_sum(r.hi, r.lo);
+  *rh = r.hi;
+  *rl = r.lo;
+  *q = static_cast<int>(static_cast<long long>(k) & 3);
   return true;
 }
 
-// atan of ah + al >= 0 as hi + lo (relative error below 2^-64).
-void atan_fast(double ah, double al, double* hi, double* lo)
+// sin (want_cos false) or cos of finite x.
+inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
+{
+  double ax = std::fabs(x), sign = 1, rh = ax, rl = 0;
+  bool c = want_cos;
+  if (ax >= (want_cos ? 1.5 : 1.57)) {
+    int q;
+    if (!(ax < 0x1p20) || !reduce_fast(ax, &rh, &rl, &q))
+      return false;
+    // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x = sin(x +
+    // pi/2): the next quadrant.
+    q += want_cos;
+    c = q & 1;
+    if (q & 2)
+      sign = -1;
+    if (rh < 0) {
+      rh = -rh;
+      rl = -rl;
+      if (!c)
+        sign = -sign;
+    }
+  }
+  if (!want_cos && x < 0)
+    sign = -sign;
+  double hi, lo;
+  sincos_core(rh, rl, c, &hi, &lo);
+  *a = {sign * hi, sign * lo, EPS_TRIG, 0};
+  return true;
+}
+
+// atan of ah + al, 0 <= ah <= 1, |al| <= 2^-51 ah, as hi + lo within
+// 2^-64 (relative). The Taylor series at c = j / 128, d = ah - c exact
+// (Sterbenz), |d| <= 2^-8:
+//   atan(c + d) = A + G d + d^2 P(d),  P = a2 + a3 d + ... + a9 d^7,
+// A = atan c and G = 1 / (1 + c^2) in double-double, a2..a9 rounded from
+// double-double (their recurrence is at the tables). The coefficients of
+// 1 / (1 + x^2) at c are below 1 (its poles lie at distance >= 1), so the
+// terms from d^10 on are below 2^-83, 2^-75 of the value. al adds
+// (G + 2 a2 d) al, the derivative's first two terms (the rest is below
+// 2^-16 al). G d is exact (two_prod), the leading
+// sum exact. d^2 P is below 2^-15 of the value (at j = 1, where d^2 a2 =
+// d^2 c / (1 + c^2)^2 and atan(c + d) >= c / 2); P's and the bracket's
+// rounded operations and coefficients, nine of 2^-53 of 2^-15 in all,
+// give 2^-64.8; with the tables: below 2^-64.
+inline void atan_core(double ah, double al, double* hi, double* lo)
 {
   const tables& t = tab();
-  if (ah > 0x1p500) {  // pi/2 - 1/a, and 1/a far below its last bit
-    *hi = PIO2_H;
-    *lo = PIO2_M - 1 / ah;
-    return;
-  }
-  bool inv = ah > 1;
-  if (inv) {
-    // 1 / a: q + (1 - q ah - q al) q.
-    double q = 1 / ah;
-    dd p = two_prod(q, ah);
-    double ql = ((1 - p.hi) - p.lo - q * al) * q;
-    ah = q;
-    al = ql;
-  }
   int j = static_cast<int>(round_int(ah * 128));
-  double c = j / 128.0;
-  // v = (a - c) / (1 + a c), in two parts: an approximate quotient and the
-  // quotient of its remainder (one division).
-  dd n = two_sum(ah - c, al);  // ah - c is exact (Sterbenz)
-  dd ac = two_prod(ah, c);
-  dd d = two_sum(1, ac.hi);
-  d.lo += ac.lo + al * c;
-  double id = 1 / d.hi;
-  double vh = n.hi * id;
-  dd vd = two_prod(vh, d.hi);
-  double vl = ((n.hi - vd.hi) - vd.lo + n.lo - vh * d.lo) * id;
-  double w = vh * vh;
-  // atan v = v - v^3 (1/3 - v^2/5 + ...)
-  double pv = w * (1.0 / 3 - w * (1.0 / 5 - w * (1.0 / 7 - w * (1.0 / 9 - w * (1.0 / 11)))));
-  dd aj = t.atan128[j];
-  dd s = two_sum(aj.hi, vh);
-  double l = s.lo + (aj.lo + vl - vh * pv);
-  if (inv) {
-    dd r = two_sum(PIO2_H, -s.hi);
-    *hi = r.hi;
-    *lo = r.lo + (PIO2_M - l);
-  } else {
-    *hi = s.hi;
-    *lo = l;
-  }
+  double d = ah - j * (1.0 / 128);
+  const double* k = t.atan_dk[j];
+  double P = k[0] + d * (k[1] + d * (k[2] + d * (k[3] + d * (k[4] + d * (k[5] + d * (k[6] + d * k[7]))))));
+  dd A = t.atan128[j], G = t.atan_d1[j];
+  dd p = two_prod(G.hi, d);
+  dd s = two_sum(A.hi, p.hi);
+  *hi = s.hi;
+  *lo = s.lo + (p.lo + (A.lo + (G.lo * d + (G.hi + 2 * k[0] * d) * al + d * d * P)));
 }
 
-// exp of zh + zl (|zh| < 709) as (hi + lo) 2^scale, relative error below
-// 2^-63 plus that of z.
-void exp_fast(double zh, double zl, double* hi, double* lo, int* scale)
+// base - atan(ah + al) (minus false: base + atan) as hi + lo, where base
+// (pi / 2 or pi, in double-double within 2^-107) is at least twice the
+// atan: the relative error is at most that of the atan.
+inline void atan_from(dd base, bool minus, double ah, double al, double* hi, double* lo)
+{
+  double h, l;
+  atan_core(ah, al, &h, &l);
+  if (minus) {
+    h = -h;
+    l = -l;
+  }
+  dd s = two_sum(base.hi, h);
+  *hi = s.hi;
+  *lo = s.lo + (base.lo + l);
+}
+
+// The quotient n / d as qh + ql (|ql| <= 2^-51 |qh|, within 2^-100), for
+// n and d between 2^-500 and 2^500: qh = n (1 / d), the remainder n - qh d
+// is exact (two_prod, Sterbenz), ql its quotient.
+inline void quotient(double n, double d, double* qh, double* ql)
+{
+  double id = 1 / d;
+  double q = n * id;
+  dd p = two_prod(q, d);
+  *qh = q;
+  *ql = ((n - p.hi) - p.lo) * id;
+}
+
+inline bool atan_approx(double x, cr_approx* a)
+{
+  double ax = std::fabs(x), hi, lo;
+  if (ax <= 1) {
+    atan_core(ax, 0, &hi, &lo);
+  } else if (ax < 0x1p500) {
+    double q, ql;
+    quotient(1, ax, &q, &ql);
+    atan_from(PIO2, true, q, ql, &hi, &lo);
+  } else {
+    // pi/2 - 1/x, the next term 1/(3 x^3) far below the last bit.
+    hi = PIO2_H;
+    lo = PIO2_M - 1 / ax;
+  }
+  if (x < 0) {
+    hi = -hi;
+    lo = -lo;
+  }
+  *a = {hi, lo, EPS_TRIG, 0};
+  return true;
+}
+
+// atan2 of y and x between 2^-500 and 2^500 in magnitude: atan(|y| / |x|),
+// pi - atan(|y| / |x|), pi/2 -+ atan(|x| / |y|), the quotient at most 1.
+inline bool atan2_approx(double y, double x, cr_approx* a)
+{
+  double ay = std::fabs(y), ax = std::fabs(x), hi, lo, qh, ql;
+  if (!(ay > 0x1p-500 && ay < 0x1p500 && ax > 0x1p-500 && ax < 0x1p500))
+    return false;
+  if (ay <= ax) {
+    quotient(ay, ax, &qh, &ql);
+    if (std::signbit(x))
+      atan_from(PI, true, qh, ql, &hi, &lo);
+    else
+      atan_core(qh, ql, &hi, &lo);
+  } else {
+    quotient(ax, ay, &qh, &ql);
+    atan_from(PIO2, !std::signbit(x), qh, ql, &hi, &lo);
+  }
+  if (std::signbit(y)) {
+    hi = -hi;
+    lo = -lo;
+  }
+  *a = {hi, lo, EPS_TRIG, 0};
+  return true;
+}
+
+// acos x, |x| < 1: 2 atan s for x >= 0, pi - 2 atan s for x < 0, s =
+// sqrt((1 - |x|) / (1 + |x|)) <= 1 as sh + sl within 2^-99 (the sums and
+// the quotient in double-double, the square root's remainder exact). An
+// error of s adds at most 1.3 times its relative size to atan s.
+inline bool acos_approx(double x, cr_approx* a)
+{
+  double ax = std::fabs(x);
+  dd n = two_sum(1, -ax), d = two_sum(1, ax);
+  double id = 1 / d.hi, qh = n.hi * id;
+  dd p = two_prod(qh, d.hi);
+  double ql = ((n.hi - p.hi) - p.lo + n.lo - qh * d.lo) * id;
+  double sh = std::sqrt(qh);
+  dd sp = two_prod(sh, sh);
+  double sl = ((qh - sp.hi) - sp.lo + ql) / (2 * sh);
+  double hi, lo;
+  if (std::signbit(x))
+    atan_from(PIO2, true, sh, sl, &hi, &lo);  // (pi - 2 atan s) / 2
+  else
+    atan_core(sh, sl, &hi, &lo);
+  *a = {2 * hi, 2 * lo, EPS_TRIG, 0};
+  return true;
+}
+
+// exp of zh + zl (|zh| < 708, |zl| <= 2^-52 |zh|) as (hi + lo) 2^scale
+// within 2^-66 (relative). zh = n ln2/128 + r: n L1 is exact and zh - n
+// L1 too (zh lies within a factor 2 of it), n L2 is off by 2^-78, L1 + L2
+// by 2^-96 n: r = rh + rl within 2^-77, |rh| <= 2^-8.5. With T = 2^(j/128)
+// (within 2^-100) and Q = 1/2 + rh/6 + ... + rh^4/720 (the rest of e^r
+// below 2^-71):
+//   T e^r = T + T rh + [T.lo + T.lo rh + T (rl + rl rh + rh^2 Q)]
+// T rh exact (two_prod), the leading sum exact; the bracket, below 2^-17
+// of the value, has ten rounded operations of 2^-53 of it: 2^-67.3.
+inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 {
   const tables& t = tab();
-  double n = round_int(zh * (64 / LN2_H));
-  dd p1 = two_prod(n, LN2_H / 64);
-  dd r = two_sum(zh - p1.hi, -p1.lo);
-  double rl = r.lo + zl - n * (LN2_M / 64);
-  dd rr = fast_two_sum(r.hi, rl);
+  double n = round_int(zh * INV_L);
+  dd r = two_sum(zh - n * L1, -(n * L2));
+  double rh = r.hi, rl = r.lo + zl;
   long long nn = static_cast<long long>(n);
-  int j = static_cast<int>(nn & 63);
-  *scale = static_cast<int>((nn - j) / 64);
-  double x = rr.hi;
-  // expm1 r = r + r^2 (1/2 + r/6 + ...)
-  double pr = x * x * (0.5 + x * (1.0 / 6 + x * (1.0 / 24 + x * (1.0 / 120 + x * (1.0 / 720 + x * (1.0 / 5040))))));
-  dd tj = t.exp2_64[j];
-  dd p = two_prod(tj.hi, x);
-  dd s = two_sum(tj.hi, p.hi);
+  int j = static_cast<int>(nn & 127);
+  *scale = static_cast<int>((nn - j) / 128);
+  double Q = 0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720))));
+  dd T = t.exp2_128[j];
+  dd p = two_prod(T.hi, rh);
+  dd s = fast_two_sum(T.hi, p.hi);
   *hi = s.hi;
-  *lo = s.lo + (p.lo + (tj.lo + tj.lo * x + tj.hi * (rr.lo + pr)));
+  *lo = s.lo + (p.lo + (T.lo + (T.lo * rh + T.hi * (rl + rl * rh + rh * rh * Q))));
 }
 
-// log of b > 0, normal, as hi + lo (absolute error below 2^-66 |log b|).
-void log_fast(double b, double* hi, double* lo)
+// The result is normal: 2^scale with scale in [-1021, 1022] times hi in
+// [0.99, 2.01].
+inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
+{
+  if (!(std::fabs(zh) < 708))
+    return false;
+  int scale;
+  double hi, lo;
+  exp_core(zh, zl, &hi, &lo, &scale);
+  if (scale < -1021 || scale > 1022)
+    return false;
+  *a = {hi, lo, eps, scale};
+  return true;
+}
+
+// log b for normal b > 0 as lh + ll (|ll| <= 2^-53 |lh|) within 2^-65
+// (absolute). b = 2^e m, m in [sqrt(1/2), sqrt(2)); r = RN(128 / j) for j
+// = round(128 m), so t = m r - 1 is exact as th + tl (two_prod; th =
+// p.hi - 1 exact), |t| <= 2^-7.5, and
+//   log b = e ln2 - log r + th + tl (1 - th) + th^2 P(th),
+// P = -1/2 + th/3 - ... - th^6/8 (the rest of log1p below 2^-70.7, and of
+// tl's series 2^-68). e LN2_1 is exact, e LN2_2 off by 2^-85; th^2 P is
+// below 2^-16: its and the bracket's roundings, 2^-53 of that each, give
+// 2^-66.3; with the table (-log r within 2^-100): below 2^-65.
+inline void log_core(double b, double* lh, double* ll)
 {
   const tables& t = tab();
   int e = 0;
@@ -473,32 +673,54 @@ void log_fast(double b, double* hi, double* lo)
       e -= 1;
     }
   }
-  int j = static_cast<int>(round_int((m - 1) * 64));
-  double c = 1 + j / 64.0;
-  // log m = log c + 2 atanh s, s = (m - c) / (m + c).
-  double nm = m - c;  // exact
-  dd d = two_sum(m, c);
-  double id = 1 / d.hi;
-  double sh = nm * id;
-  dd sd = two_prod(sh, d.hi);
-  double sl = ((nm - sd.hi) - sd.lo - sh * d.lo) * id;
-  double w = sh * sh;
-  double ps = w * (1.0 / 3 + w * (1.0 / 5 + w * (1.0 / 7 + w * (1.0 / 9))));
-  dd lj = t.log64[j + 20];
-  dd a = two_sum(lj.hi, 2 * sh);
-  double l = a.lo + (lj.lo + 2 * sl + 2 * sh * ps);
-  if (e != 0) {
-    dd el = two_prod(e, LN2_H);
-    dd s2 = two_sum(el.hi, a.hi);
-    *hi = s2.hi;
-    *lo = s2.lo + (el.lo + e * LN2_M + l);
+  int j = static_cast<int>(round_int(m * 128)) - LOGR_J0;
+  dd L = t.logr_l[j];
+  dd p = two_prod(m, t.logr_r[j]);
+  double th = p.hi - 1, tl = p.lo;
+  double P = -0.5 + th * (1.0 / 3 + th * (-0.25 + th * (0.2 + th * (-1.0 / 6 + th * (1.0 / 7 + th * -0.125)))));
+  double rest = tl - tl * th + th * th * P;
+  dd s;
+  if (e == 0) {
+    s = two_sum(L.hi, th);
+    s.lo += L.lo + rest;
   } else {
-    *hi = a.hi;
-    *lo = l;
+    dd a = two_sum(e * LN2_1, L.hi);
+    s = two_sum(a.hi, th);
+    s.lo += a.lo + (e * LN2_2 + L.lo + rest);
   }
+  s = fast_two_sum(s.hi, s.lo);
+  *lh = s.hi;
+  *ll = s.lo;
+}
+
+// b^y for normal b > 0 and finite y: exp(y log b). z = y (lh + ll) is
+// zh + zl within 2^-65 |y| (the log's error) + 2^-104 |z| (y lh exact,
+// the rest rounded). An error δ of z is a relative error e^δ - 1 of the
+// power, below 2^-64 |y| + 2^-94; with exp's 2^-66: the bound is 2^-66 +
+// 2^-64 |y| + 2^-94, and the margin on top.
+inline bool pow_approx(double b, double y, cr_approx* a)
+{
+  double lh, ll;
+  log_core(b, &lh, &ll);
+  dd z = two_prod(y, lh);
+  z = fast_two_sum(z.hi, z.lo + y * ll);
+  return exp_approx(z.hi, z.lo, EPS_EXP + std::fabs(y) * 0x1.8p-64, a);
 }
 
 }  // namespace
+
+bool cr_sin_approx(double x, cr_approx* a) { return std::isfinite(x) && sincos_approx(x, false, a); }
+bool cr_cos_approx(double x, cr_approx* a) { return std::isfinite(x) && sincos_approx(x, true, a); }
+bool cr_atan_approx(double x, cr_approx* a) { return !std::isnan(x) && atan_approx(x, a); }
+bool cr_atan2_approx(double y, double x, cr_approx* a) { return atan2_approx(y, x, a); }
+bool cr_acos_approx(double x, cr_approx* a) { return std::fabs(x) < 1 && acos_approx(x, a); }
+bool cr_exp_approx(double x, cr_approx* a) { return exp_approx(x, 0, EPS_EXP, a); }
+bool cr_pow_approx(double b, double y, cr_approx* a)
+{
+  return b >= std::numeric_limits<double>::min() && b <= std::numeric_limits<double>::max() && std::isfinite(y) &&
+         pow_approx(b, y, a);
+}
+bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
 double cr_sin(double x)
 {
@@ -506,8 +728,9 @@ double cr_sin(double x)
     return x - x;
   if (x == 0)
     return x;
+  cr_approx a;
   double r0;
-  if (std::fabs(x) < 0x1p20 && sincos_fast(x, false, &r0))
+  if (sincos_approx(x, false, &a) && rounds(a, &r0))
     return r0;
   int q;
   dd r = reduce_pio2(x, &q), s, c;
@@ -524,8 +747,9 @@ double cr_cos(double x)
 {
   if (!std::isfinite(x))
     return x - x;
+  cr_approx a;
   double r0;
-  if (std::fabs(x) < 0x1p20 && sincos_fast(x, true, &r0))
+  if (sincos_approx(x, true, &a) && rounds(a, &r0))
     return r0;
   int q;
   dd r = reduce_pio2(x, &q), s, c;
@@ -544,11 +768,11 @@ double cr_atan(double x)
     return x + x;
   if (std::isinf(x))
     return std::copysign(PIO2_H, x);
-  double hi, lo, r;
-  atan_fast(std::fabs(x), 0, &hi, &lo);
-  if (!rounds(hi, lo, FAST_EPS, &r))
-    r = round_dd(atan_dd(dbl(std::fabs(x))));
-  return std::copysign(r, x);
+  cr_approx a;
+  double r;
+  if (atan_approx(x, &a) && rounds(a, &r))
+    return r;
+  return std::copysign(round_dd(atan_dd(dbl(std::fabs(x)))), x);
 }
 
 double cr_atan2(double y, double x)
@@ -565,21 +789,11 @@ double cr_atan2(double y, double x)
       return std::copysign(std::signbit(x) ? round_dd(mul_d(PI, 0.75)) : round_dd(mul_d(PI, 0.25)), y);
     return std::signbit(x) ? std::copysign(round_dd(PI), y) : std::copysign(0.0, y);
   }
+  cr_approx fa;
+  double r;
+  if (atan2_approx(y, x, &fa) && rounds(fa, &r))
+    return r;
   double ay = std::fabs(y), ax = std::fabs(x);
-  double zh = ay / ax;
-  if (zh > 0x1p-500 && zh < 0x1p500 && ax < 0x1p900 && ay < 0x1p900) {
-    dd zp = two_prod(zh, ax);
-    double zl = ((ay - zp.hi) - zp.lo) / ax;
-    double hi, lo, r;
-    atan_fast(zh, zl, &hi, &lo);
-    if (std::signbit(x)) {
-      dd d = two_sum(PI.hi, -hi);
-      hi = d.hi;
-      lo = d.lo + (PI.lo - lo);
-    }
-    if (rounds(hi, lo, FAST_EPS, &r))
-      return std::copysign(r, y);
-  }
   dd z = div(dbl(ay), dbl(ax));
   dd a;
   if (std::isinf(z.hi) || std::isnan(z.hi))
@@ -601,16 +815,13 @@ double cr_acos(double x)
     return 0;
   if (x == -1)
     return round_dd(PI);
+  cr_approx a;
+  double r;
+  if (acos_approx(x, &a) && rounds(a, &r))
+    return r;
   // acos x = 2 atan(sqrt((1 - x) / (1 + x))), 1 - x and 1 + x exact as
   // double-doubles.
   dd q = div(two_sum(1, -x), two_sum(1, x));
-  double sh = std::sqrt(q.hi);
-  dd sp = two_prod(sh, sh);
-  double sl = ((q.hi - sp.hi) - sp.lo + q.lo) / (2 * sh);
-  double hi, lo, r;
-  atan_fast(sh, sl, &hi, &lo);
-  if (rounds(2 * hi, 2 * lo, FAST_EPS, &r))
-    return r;
   return round_dd(mul_d(atan_dd(sqrt_dd(q)), 2));
 }
 
@@ -624,11 +835,11 @@ double cr_exp(double x)
     return 0;
   if (x == 0)
     return 1;
+  cr_approx a;
+  double r;
+  if (exp_approx(x, 0, EPS_EXP, &a) && rounds(a, &r))
+    return r;
   int scale;
-  double hi, lo, r;
-  exp_fast(x, 0, &hi, &lo, &scale);
-  if (scale > -1020 && rounds(hi, lo, FAST_EPS, &r))
-    return std::ldexp(r, scale);
   dd e = exp_dd(dbl(x), &scale);
   return std::ldexp(round_dd(e), scale);
 }
@@ -653,19 +864,10 @@ double cr_pow(double b, double y)
     b *= 0x1p54;
     sub_scale = -54;
   }
-  if (!sub_scale) {
-    double lh, ll;
-    log_fast(b, &lh, &ll);
-    dd zp = two_prod(y, lh);
-    double zh = zp.hi, zl = zp.lo + y * ll;
-    if (std::fabs(zh) < 700) {
-      int scale;
-      double hi, lo, r;
-      exp_fast(zh, zl, &hi, &lo, &scale);
-      if (scale > -1020 && rounds(hi, lo, FAST_EPS + std::fabs(zh) * 0x1p-62, &r))
-        return sign * std::ldexp(r, scale);
-    }
-  }
+  cr_approx a;
+  double r;
+  if (!sub_scale && pow_approx(b, y, &a) && rounds(a, &r))
+    return sign * r;
   dd l = log_dd(b);
   if (sub_scale)
     l = add(l, mul_d(LN2, sub_scale));

@@ -33,4 +33,23 @@ double cr_acos(double x);
 double cr_exp(double x);
 double cr_pow(double b, double y);
 
+// The first, fast evaluation of each function (for the tests): the value
+// as (hi + lo) 2^scale with a bound eps on its relative error, the
+// rounding test's margin included. False where that evaluation declines
+// the argument; cr_rounds is false where the rounding is not certain
+// (and sets r to the correctly rounded result where it is). In both cases
+// the function's careful path decides.
+struct cr_approx {
+  double hi, lo, eps;
+  int scale;
+};
+bool cr_sin_approx(double x, cr_approx* a);
+bool cr_cos_approx(double x, cr_approx* a);
+bool cr_atan_approx(double x, cr_approx* a);
+bool cr_atan2_approx(double y, double x, cr_approx* a);
+bool cr_acos_approx(double x, cr_approx* a);
+bool cr_exp_approx(double x, cr_approx* a);
+bool cr_pow_approx(double b, double y, cr_approx* a);
+bool cr_rounds(const cr_approx* a, double* r);
+
 #endif
