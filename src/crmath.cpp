@@ -178,16 +178,39 @@ dd atan_series(double c)
 // [sqrt(1/2), sqrt(2)) is 91 to 181.
 constexpr int LOGR_J0 = 90;
 
+// Dekker's split: a = h + l, h of 26 bits, l exact.
+inline void split26(double a, double* h, double* l)
+{
+  double c = 134217729.0 * a;
+  *h = c - (c - a);
+  *l = a - *h;
+}
+// A table value's multiplier for exact products: x = x1 + x2 within 2^-79
+// x, x1 of 26 bits (its product with 27 bits is exact), x2 the rest.
+struct head {
+  double x1, x2;
+};
+inline head head_of(dd x)
+{
+  head h;
+  split26(x.hi, &h.x1, &h.x2);
+  h.x2 += x.lo;
+  return h;
+}
+
 struct tables {
   dd sin128[202], cos128[202];  // sin and cos of j / 128, up to 201/128 < pi/2
+  head sin1[202], cos1[202];    // the same as multipliers
   dd exp2_128[128];             // 2^(j / 128)
+  head exp2_1[128];
   dd log64[48];                 // log(1 + (j - 20) / 64)
   dd atan128[129];              // atan(j / 128)
   // The fast atan's Taylor series at c = j / 128: its first coefficient
   // 1 / (1 + c^2) and the coefficients of d^2 to d^9.
-  dd atan_d1[129];
+  head atan_d1[129];
   double atan_dk[129][8];
-  // The fast log's reciprocals r = RN(128 / j) and -log r, j from LOGR_J0.
+  // The fast log's reciprocals r, 128 / j rounded to 26 bits, and -log r,
+  // j from LOGR_J0.
   double logr_r[93];
   dd logr_l[93];
   dd inv[16];               // 1 / n
@@ -197,9 +220,13 @@ struct tables {
     for (int j = 0; j < 202; j++) {
       sin128[j] = sin_series(dbl(j / 128.0));
       cos128[j] = cos_series(dbl(j / 128.0));
+      sin1[j] = head_of(sin128[j]);
+      cos1[j] = head_of(cos128[j]);
     }
-    for (int j = 0; j < 128; j++)
+    for (int j = 0; j < 128; j++) {
       exp2_128[j] = exp_series(mul_d(LN2, j / 128.0));
+      exp2_1[j] = head_of(exp2_128[j]);
+    }
     for (int j = 0; j < 48; j++)
       log64[j] = log_series(1 + (j - 20) / 64.0);
     for (int j = 0; j < 129; j++) {
@@ -214,12 +241,13 @@ struct tables {
       g[1] = div(neg(mul_d(g[0], 2 * c)), D);
       for (int k = 2; k < 9; k++)
         g[k] = div(neg(add(mul_d(g[k - 1], 2 * c), g[k - 2])), D);
-      atan_d1[j] = g[0];
+      atan_d1[j] = head_of(g[0]);
       for (int k = 1; k < 9; k++)
         atan_dk[j][k - 1] = round_dd(div(g[k], dbl(k + 1)));
     }
     for (int j = LOGR_J0; j < LOGR_J0 + 93; j++) {
-      double r = 128.0 / j;
+      double r, rest;
+      split26(128.0 / j, &r, &rest);
       logr_r[j - LOGR_J0] = r;
       logr_l[j - LOGR_J0] = neg(log_series(r));
     }
@@ -377,6 +405,15 @@ inline double pow2(int k)
   return d;
 }
 
+// u = uh + ul for |u| <= 2^-8: uh a multiple of 2^-35 (27 bits), ul
+// exact (below 2^-36).
+inline void split_small(double u, double* uh, double* ul)
+{
+  constexpr double shifter = 0x1.8p17;
+  *uh = (u + shifter) - shifter;
+  *ul = u - *uh;
+}
+
 inline bool rounds(const cr_approx& a, double* r)
 {
   double e = a.eps * std::fabs(a.hi);
@@ -408,31 +445,34 @@ constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
 // value), so that
 //   sin r = S + C u + [S.lo + C.lo u + (C - S u) rl - S cu - C u su]
 //   cos r = C - S u + [C.lo - S.lo u - (S + C u) rl - C cu + S u su]
-// with the terms left out (rl^2, rl u^2) below 2^-100. S u and C u are
-// exact (two_prod), the leading sum exact (two_sum). The bracket is below
-// 2^-15 of the value (sin r >= S / 2 and cos r >= C / 2 on the interval,
-// and rh <= 1.5 for the direct cos): its seven rounded operations and
-// those in cu and su are each off by at most 2^-53 of 2^-15, 2^-65.4 in
-// all. With the tables and the series: below 2^-64.
+// with the terms left out (rl^2, rl u^2) below 2^-100. C u is C1 uh,
+// exact, plus C1 ul + C2 u, each below 2^-34 (tables' heads and
+// split_small); the leading sum is exact (fast_two_sum: S >= 2^-7 > |C1
+// uh|, or S = 0; for cos C >= 0.07). The bracket is below 2^-15 of the
+// value (sin r >= S / 2 and cos r >= C / 2 on the interval, and rh <= 1.5
+// for the direct cos): its nine rounded operations and those in cu and
+// su are each off by at most 2^-53 of 2^-15, 2^-64.9 in all. With the
+// tables and the series: below 2^-64.
 inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
 {
   const tables& t = tab();
   int j = static_cast<int>(round_int(rh * 128));
-  double u = rh - j * (1.0 / 128);
+  double u = rh - j * (1.0 / 128), uh, ul;
+  split_small(u, &uh, &ul);
   double v = u * u;
   double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040)));
   double cu = v * (0.5 - v * (1.0 / 24 - v * (1.0 / 720)));
   dd S = t.sin128[j], C = t.cos128[j];
   if (!want_cos) {
-    dd p = two_prod(C.hi, u);
-    dd s = two_sum(S.hi, p.hi);
+    head c = t.cos1[j];
+    dd s = fast_two_sum(S.hi, c.x1 * uh);
     *hi = s.hi;
-    *lo = s.lo + (p.lo + (S.lo + (C.lo * u + (C.hi - S.hi * u) * rl - S.hi * cu - C.hi * u * su)));
+    *lo = s.lo + (S.lo + (c.x1 * ul + c.x2 * u + (C.hi - S.hi * u) * rl - S.hi * cu - C.hi * u * su));
   } else {
-    dd p = two_prod(S.hi, u);
-    dd s = two_sum(C.hi, -p.hi);
+    head c = t.sin1[j];
+    dd s = fast_two_sum(C.hi, -(c.x1 * uh));
     *hi = s.hi;
-    *lo = s.lo + (-p.lo + (C.lo - (S.lo * u + (S.hi + C.hi * u) * rl + C.hi * cu - S.hi * u * su)));
+    *lo = s.lo + (C.lo - (c.x1 * ul + c.x2 * u + (S.hi + C.hi * u) * rl + C.hi * cu - S.hi * u * su));
   }
 }
 
@@ -460,7 +500,7 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
 {
   double ax = std::fabs(x), sign = 1, rh = ax, rl = 0;
   bool c = want_cos;
-  if (ax >= (want_cos ? 1.5 : 1.57)) {
+  if (!(ax < (want_cos ? 1.5 : 1.57))) {  // NaN and infinities too
     int q;
     if (!(ax < 0x1p20) || !reduce_fast(ax, &rh, &rl, &q))
       return false;
@@ -477,7 +517,7 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
         sign = -sign;
     }
   }
-  if (!want_cos && x < 0)
+  if (!want_cos && std::signbit(x))
     sign = -sign;
   double hi, lo;
   sincos_core(rh, rl, c, &hi, &lo);
@@ -494,23 +534,25 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
 // 1 / (1 + x^2) at c are below 1 (its poles lie at distance >= 1), so the
 // terms from d^10 on are below 2^-83, 2^-75 of the value. al adds
 // (G + 2 a2 d) al, the derivative's first two terms (the rest is below
-// 2^-16 al). G d is exact (two_prod), the leading
-// sum exact. d^2 P is below 2^-15 of the value (at j = 1, where d^2 a2 =
-// d^2 c / (1 + c^2)^2 and atan(c + d) >= c / 2); P's and the bracket's
-// rounded operations and coefficients, nine of 2^-53 of 2^-15 in all,
-// give 2^-64.8; with the tables: below 2^-64.
+// 2^-16 al). G d is G1 dh, exact, plus G1 dl + G2 d, below 2^-34; the
+// leading sum is exact (A >= 2^-7 > |G1 dh|, or A = 0). d^2 P is below
+// 2^-15 of the value (at j = 1, where d^2 a2 = d^2 c / (1 + c^2)^2 and
+// atan(c + d) >= c / 2); P's and the bracket's rounded operations and
+// coefficients, ten of 2^-53 of 2^-15 in all, give 2^-64.7; with the
+// tables: below 2^-64.
 inline void atan_core(double ah, double al, double* hi, double* lo)
 {
   const tables& t = tab();
   int j = static_cast<int>(round_int(ah * 128));
-  double d = ah - j * (1.0 / 128);
+  double d = ah - j * (1.0 / 128), dh, dl;
+  split_small(d, &dh, &dl);
   const double* k = t.atan_dk[j];
   double P = k[0] + d * (k[1] + d * (k[2] + d * (k[3] + d * (k[4] + d * (k[5] + d * (k[6] + d * k[7]))))));
-  dd A = t.atan128[j], G = t.atan_d1[j];
-  dd p = two_prod(G.hi, d);
-  dd s = two_sum(A.hi, p.hi);
+  dd A = t.atan128[j];
+  head G = t.atan_d1[j];
+  dd s = fast_two_sum(A.hi, G.x1 * dh);
   *hi = s.hi;
-  *lo = s.lo + (p.lo + (A.lo + (G.lo * d + (G.hi + 2 * k[0] * d) * al + d * d * P)));
+  *lo = s.lo + (A.lo + (G.x1 * dl + G.x2 * d + (G.x1 + 2 * k[0] * d) * al + d * d * P));
 }
 
 // base - atan(ah + al) (minus false: base + atan) as hi + lo, where base
@@ -553,9 +595,9 @@ inline bool atan_approx(double x, cr_approx* a)
   } else {
     // pi/2 - 1/x, the next term 1/(3 x^3) far below the last bit.
     hi = PIO2_H;
-    lo = PIO2_M - 1 / ax;
+    lo = PIO2_M - 1 / ax;  // NaN: no rounding is certain
   }
-  if (x < 0) {
+  if (std::signbit(x)) {
     hi = -hi;
     lo = -lo;
   }
@@ -617,9 +659,10 @@ inline bool acos_approx(double x, cr_approx* a)
 // by 2^-96 n: r = rh + rl within 2^-77, |rh| <= 2^-8.5. With T = 2^(j/128)
 // (within 2^-100) and Q = 1/2 + rh/6 + ... + rh^4/720 (the rest of e^r
 // below 2^-71):
-//   T e^r = T + T rh + [T.lo + T.lo rh + T (rl + rl rh + rh^2 Q)]
-// T rh exact (two_prod), the leading sum exact; the bracket, below 2^-17
-// of the value, has ten rounded operations of 2^-53 of it: 2^-67.3.
+//   T e^r = T + T1 uh + [T.lo + T1 ul + T2 rh + T (rl + rl rh + rh^2 Q)]
+// (T = T1 + T2 as a multiplier, rh = uh + ul): T1 uh exact, the leading
+// sum exact (T >= 1 > |T1 uh|); the bracket, below 2^-17 of the value,
+// has eleven rounded operations of 2^-53 of it: 2^-67.
 inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 {
   const tables& t = tab();
@@ -628,13 +671,15 @@ inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
   double rh = r.hi, rl = r.lo + zl;
   long long nn = static_cast<long long>(n);
   int j = static_cast<int>(nn & 127);
-  *scale = static_cast<int>((nn - j) / 128);
+  *scale = static_cast<int>(nn >> 7);
   double Q = 0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720))));
+  double uh, ul;
+  split_small(rh, &uh, &ul);
   dd T = t.exp2_128[j];
-  dd p = two_prod(T.hi, rh);
-  dd s = fast_two_sum(T.hi, p.hi);
+  head T1 = t.exp2_1[j];
+  dd s = fast_two_sum(T.hi, T1.x1 * uh);
   *hi = s.hi;
-  *lo = s.lo + (p.lo + (T.lo + (T.lo * rh + T.hi * (rl + rl * rh + rh * rh * Q))));
+  *lo = s.lo + (T.lo + (T1.x1 * ul + T1.x2 * rh + T.hi * (rl + rl * rh + rh * rh * Q)));
 }
 
 // The result is normal: 2^scale with scale in [-1021, 1022] times hi in
@@ -653,9 +698,10 @@ inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
 }
 
 // log b for normal b > 0 as lh + ll (|ll| <= 2^-53 |lh|) within 2^-65
-// (absolute). b = 2^e m, m in [sqrt(1/2), sqrt(2)); r = RN(128 / j) for j
-// = round(128 m), so t = m r - 1 is exact as th + tl (two_prod; th =
-// p.hi - 1 exact), |t| <= 2^-7.5, and
+// (absolute). b = 2^e m, m in [sqrt(1/2), sqrt(2)); r is 128 / j rounded
+// to 26 bits for j = round(128 m), so t = m r - 1 is exact as th + tl:
+// m = mh + ml with mh of 27 bits and ml of 26, r mh and r ml exact, r mh
+// - 1 exact (Sterbenz), the sum by two_sum; |t| <= 2^-7.5, and
 //   log b = e ln2 - log r + th + tl (1 - th) + th^2 P(th),
 // P = -1/2 + th/3 - ... - th^6/8 (the rest of log1p below 2^-70.7, and of
 // tl's series 2^-68). e LN2_1 is exact, e LN2_2 off by 2^-85; th^2 P is
@@ -675,8 +721,11 @@ inline void log_core(double b, double* lh, double* ll)
   }
   int j = static_cast<int>(round_int(m * 128)) - LOGR_J0;
   dd L = t.logr_l[j];
-  dd p = two_prod(m, t.logr_r[j]);
-  double th = p.hi - 1, tl = p.lo;
+  double r = t.logr_r[j];
+  constexpr double shifter = 0x1.8p26;  // m to a multiple of 2^-26
+  double mh = (m + shifter) - shifter, ml = m - mh;
+  dd tt = two_sum(r * mh - 1, r * ml);
+  double th = tt.hi, tl = tt.lo;
   double P = -0.5 + th * (1.0 / 3 + th * (-0.25 + th * (0.2 + th * (-1.0 / 6 + th * (1.0 / 7 + th * -0.125)))));
   double rest = tl - tl * th + th * th * P;
   dd s;
@@ -724,14 +773,12 @@ bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
 double cr_sin(double x)
 {
-  if (!std::isfinite(x))
-    return x - x;
-  if (x == 0)
-    return x;
   cr_approx a;
   double r0;
   if (sincos_approx(x, false, &a) && rounds(a, &r0))
     return r0;
+  if (!std::isfinite(x))
+    return x - x;
   int q;
   dd r = reduce_pio2(x, &q), s, c;
   sincos_reduced(r, &s, &c);
@@ -745,12 +792,12 @@ double cr_sin(double x)
 
 double cr_cos(double x)
 {
-  if (!std::isfinite(x))
-    return x - x;
   cr_approx a;
   double r0;
   if (sincos_approx(x, true, &a) && rounds(a, &r0))
     return r0;
+  if (!std::isfinite(x))
+    return x - x;
   int q;
   dd r = reduce_pio2(x, &q), s, c;
   sincos_reduced(r, &s, &c);
@@ -764,14 +811,12 @@ double cr_cos(double x)
 
 double cr_atan(double x)
 {
-  if (std::isnan(x) || x == 0)
-    return x + x;
-  if (std::isinf(x))
-    return std::copysign(PIO2_H, x);
   cr_approx a;
   double r;
   if (atan_approx(x, &a) && rounds(a, &r))
     return r;
+  if (std::isnan(x))
+    return x + x;
   return std::copysign(round_dd(atan_dd(dbl(std::fabs(x)))), x);
 }
 
@@ -827,18 +872,16 @@ double cr_acos(double x)
 
 double cr_exp(double x)
 {
+  cr_approx a;
+  double r;
+  if (exp_approx(x, 0, EPS_EXP, &a) && rounds(a, &r))
+    return r;
   if (std::isnan(x))
     return x + x;
   if (x > 709.8)
     return std::numeric_limits<double>::infinity();
   if (x < -745.2)
     return 0;
-  if (x == 0)
-    return 1;
-  cr_approx a;
-  double r;
-  if (exp_approx(x, 0, EPS_EXP, &a) && rounds(a, &r))
-    return r;
   int scale;
   dd e = exp_dd(dbl(x), &scale);
   return std::ldexp(round_dd(e), scale);
@@ -846,6 +889,16 @@ double cr_exp(double x)
 
 double cr_pow(double b, double y)
 {
+  // The fast path first, for b positive, normal and finite and y finite
+  // (b = 1 and y = 0 give exactly 1 there).
+  uint64_t bb, yb;
+  std::memcpy(&bb, &b, sizeof bb);
+  std::memcpy(&yb, &y, sizeof yb);
+  cr_approx a;
+  double r;
+  if (bb - 0x0010000000000000u < 0x7fe0000000000000u && (yb << 1) < 0xffe0000000000000u && pow_approx(b, y, &a) &&
+      rounds(a, &r))
+    return r;
   // The special operands (zero, infinite or NaN b or y, b = 1, y = 0)
   // have results that the C standard fixes exactly: every library agrees.
   if (b == 1 || y == 0 || b == 0 || !std::isfinite(b) || !std::isfinite(y))
@@ -864,8 +917,6 @@ double cr_pow(double b, double y)
     b *= 0x1p54;
     sub_scale = -54;
   }
-  cr_approx a;
-  double r;
   if (!sub_scale && pow_approx(b, y, &a) && rounds(a, &r))
     return sign * r;
   dd l = log_dd(b);
