@@ -7,8 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,147 @@ TEST(CorrectlyRounded, SpecialOperands)
   // The Mercator iteration's first step at the equator: pi/2 - 2 atan(1)
   // must be 0 exactly.
   EXPECT_EQ(pio2 - 2 * cr_atan(cr_exp(-0.0)), 0.0);
+}
+
+// The fast paths' decisions. Each case: an argument drawn, the fast
+// evaluation, the function and its 113-bit reference.
+struct fast_case {
+  const char* name;
+  std::function<std::pair<double, double>(rng&)> draw;
+  std::function<bool(double, double, cr_approx*)> approx;
+  std::function<double(double, double)> f;
+  std::function<__float128(double, double)> q;
+};
+
+const std::vector<fast_case>& fast_cases()
+{
+  static const std::vector<fast_case> cases = {
+      {"sin", [](rng& r) { return std::pair{r.in(-90, 90) * DEG, 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_sin_approx(x, a); }, [](double x, double) { return cr_sin(x); },
+       [](double x, double) { return sinq(x); }},
+      {"sin", [](rng& r) { return std::pair{r.in(-1e4, 1e4), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_sin_approx(x, a); }, [](double x, double) { return cr_sin(x); },
+       [](double x, double) { return sinq(x); }},
+      {"cos", [](rng& r) { return std::pair{r.in(-180, 180) * DEG, 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_cos_approx(x, a); }, [](double x, double) { return cr_cos(x); },
+       [](double x, double) { return cosq(x); }},
+      {"atan", [](rng& r) { return std::pair{std::exp(r.in(-5, 5)) * (r.unit() < 0.5 ? -1 : 1), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_atan_approx(x, a); }, [](double x, double) { return cr_atan(x); },
+       [](double x, double) { return atanq(x); }},
+      {"atan2", [](rng& r) { return std::pair{r.in(-2, 2), r.in(-1, 1)}; },
+       [](double y, double x, cr_approx* a) { return cr_atan2_approx(y, x, a); },
+       [](double y, double x) { return cr_atan2(y, x); }, [](double y, double x) { return atan2q(y, x); }},
+      {"acos", [](rng& r) { return std::pair{r.unit() < 0.5 ? r.in(-1, 1) : 1 - r.in(0, 1e-6), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_acos_approx(x, a); }, [](double x, double) { return cr_acos(x); },
+       [](double x, double) { return acosq(x); }},
+      {"exp", [](rng& r) { return std::pair{r.in(-700, 700) * (r.unit() < 0.5 ? 1 : 1e-3), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_exp_approx(x, a); }, [](double x, double) { return cr_exp(x); },
+       [](double x, double) { return expq(x); }},
+      {"pow", [](rng& r) { double s = 0.0818 * std::sin(r.in(-1.6, 1.6)); return std::pair{(1 - s) / (1 + s), 0.04090947}; },
+       [](double b, double y, cr_approx* a) { return cr_pow_approx(b, y, a); },
+       [](double b, double y) { return cr_pow(b, y); }, [](double b, double y) { return powq(b, y); }},
+      {"pow", [](rng& r) { return std::pair{std::exp(r.in(-50, 50)), r.in(-3, 3)}; },
+       [](double b, double y, cr_approx* a) { return cr_pow_approx(b, y, a); },
+       [](double b, double y) { return cr_pow(b, y); }, [](double b, double y) { return powq(b, y); }},
+  };
+  return cases;
+}
+
+// Where the reference lies relative to the doubles: its distance to the
+// nearest midpoint between two doubles, relative to the reference.
+__float128 midpoint_distance(__float128 q)
+{
+  double d = static_cast<double>(q);
+  double other = q > d ? std::nextafter(d, HUGE_VAL) : std::nextafter(d, -HUGE_VAL);
+  __float128 mid = (static_cast<__float128>(d) + other) / 2;
+  return fabsq((q - mid) / q);
+}
+
+TEST(FastPath, ErrorBoundsHoldAndTheRoundingTestRarelyDeclines)
+{
+  // The bound a fast evaluation passes includes the rounding test's margin
+  // (a factor of at least 4/3 over the error bound its comment proves):
+  // the error must stay within 3/4 of it. Where the test decides, it is
+  // the correctly rounded result; it declines for few arguments.
+  for (const auto& c : fast_cases()) {
+    rng r;
+    int wrong = 0, declined = 0, evaluated = 0;
+    double worst = 0;
+    for (int i = 0; i < N; i++) {
+      auto [x, y] = c.draw(r);
+      cr_approx a;
+      if (!c.approx(x, y, &a))
+        continue;
+      evaluated++;
+      __float128 q = c.q(x, y);
+      __float128 v = (static_cast<__float128>(a.hi) + a.lo) * ldexpq(1, a.scale);
+      double err = static_cast<double>(fabsq((v - q) / q)) / a.eps;
+      worst = std::max(worst, err);
+      if (err > 0.75 && wrong++ < 5)
+        ADD_FAILURE() << c.name << "(" << std::hexfloat << x << ", " << y << "): error " << err << " of its bound";
+      double got;
+      if (!cr_rounds(&a, &got))
+        declined++;
+      else if (bits(got) != bits(static_cast<double>(q)) && wrong++ < 5)
+        ADD_FAILURE() << c.name << "(" << std::hexfloat << x << ", " << y << ") = " << got << ", correctly rounded "
+                      << static_cast<double>(q);
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GT(evaluated, N * 9 / 10) << c.name << ": the fast evaluation declines too often";
+    EXPECT_LT(declined, evaluated / 100) << c.name << ": the rounding test declines too often";
+    std::printf("%-6s worst error %.3f of the bound, rounding test declined %d of %d\n", c.name, worst, declined,
+                evaluated);
+  }
+}
+
+TEST(FastPath, DeclinesNearMidpoints)
+{
+  // Arguments whose value lies within a quarter of the fast bound from a
+  // midpoint between two doubles: the rounding test cannot be certain
+  // there and must leave them to the careful path, which rounds them
+  // correctly. Found among random arguments (about one in 10,000).
+  for (const auto& c : fast_cases()) {
+    rng r;
+    int found = 0, wrong = 0;
+    for (int i = 0; i < 40 * N && found < 30; i++) {
+      auto [x, y] = c.draw(r);
+      cr_approx a;
+      if (!c.approx(x, y, &a))
+        continue;
+      __float128 q = c.q(x, y);
+      if (midpoint_distance(q) > a.eps / 4)
+        continue;
+      found++;
+      double got, want = static_cast<double>(q);
+      if (cr_rounds(&a, &got) && wrong++ < 5)
+        ADD_FAILURE() << c.name << "(" << std::hexfloat << x << ", " << y << "): the rounding test decided " << got
+                      << " at " << static_cast<double>(midpoint_distance(q)) << " from a midpoint";
+      if (bits(c.f(x, y)) != bits(want) && wrong++ < 5)
+        ADD_FAILURE() << c.name << "(" << std::hexfloat << x << ", " << y << ") = " << c.f(x, y)
+                      << ", correctly rounded " << want;
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GE(found, 10) << c.name;
+  }
+}
+
+TEST(FastPath, DeclinesWhereItDoesNotApply)
+{
+  // Arguments the fast evaluations leave to the careful path: sin and cos
+  // beyond 2^20 and within 2^-30 of a multiple of pi/2, exp and pow whose
+  // results are not normal, atan2 of extreme quotients.
+  cr_approx a;
+  EXPECT_FALSE(cr_sin_approx(0x1p21, &a));
+  EXPECT_FALSE(cr_cos_approx(0x1.921fb54442d18p+0, &a));  // pi/2 rounded, 6e-17 from it
+  EXPECT_FALSE(cr_sin_approx(0x1.921fb54442d18p+1, &a));  // pi rounded
+  EXPECT_FALSE(cr_exp_approx(-709, &a));
+  EXPECT_FALSE(cr_exp_approx(709.5, &a));
+  EXPECT_FALSE(cr_pow_approx(1e-300, 2.5, &a));
+  EXPECT_FALSE(cr_atan2_approx(1e-200, 1e200, &a));
+  EXPECT_EQ(bits(cr_cos(0x1.921fb54442d18p+0)), bits(static_cast<double>(cosq(0x1.921fb54442d18p+0))));
+  EXPECT_EQ(bits(cr_sin(0x1.921fb54442d18p+1)), bits(static_cast<double>(sinq(0x1.921fb54442d18p+1))));
+  EXPECT_EQ(bits(cr_exp(-709)), bits(static_cast<double>(expq(-709))));
+  EXPECT_EQ(bits(cr_pow(1e-300, 2.5)), bits(static_cast<double>(powq(1e-300, 2.5))));
 }
 
 }  // namespace
