@@ -545,7 +545,7 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd)
 }
 
 // Fills `mta` from a track meta block; false when its fixed part is missing.
-static bool track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
+bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
 {
   int len = fsh_block_data_len(b);
   const uint8_t* p = b->data;
@@ -603,7 +603,7 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
       continue;
     vlog("track meta\n");
     fsh_track_meta_t m;
-    if (!track_meta_load(b, &m))
+    if (!fsh_track_meta_load(b, &m))
       continue;
     track_t* g = grow_array(t, cnt + 1u);
     if (!g) {
@@ -633,7 +633,7 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
 }
 
 // The usable points of a segment block; -1 when its header is missing.
-static int tseg_points(const fsh_block_t* b)
+int fsh_tseg_points(const fsh_block_t* b)
 {
   int len = fsh_block_data_len(b);
   if (len < FSH_TRACK_HEADER_SIZE) {
@@ -647,6 +647,16 @@ static int tseg_points(const fsh_block_t* b)
     return fit;
   }
   return std::max(cnt, 0);
+}
+
+int fsh_tseg_written(const track_segment_t* seg)
+{
+  int n = 0;
+  for (int i = 0; i < seg->pt_cnt; i++) {
+    fsh_track_point_t p = fsh_track_point(seg, i);
+    n += fsh_point_written(&p);
+  }
+  return n;
 }
 
 // Segments are found by the GUID of their block. The blocks are indexed by
@@ -670,7 +680,7 @@ static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
     if (b->hdr.type != FSH_BLK_TSEG)
       continue;
-    int pt_cnt = tseg_points(b);
+    int pt_cnt = fsh_tseg_points(b);
     if (pt_cnt >= 0)
       *end++ = {b->hdr.guid, {&b->hdr, pt_cnt}};
   }
@@ -692,7 +702,7 @@ static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
 
 // Walks the parts of a route block in order, cutting at the first part that
 // the block does not hold. Returns false when not even the header is there.
-static bool route_load(const fsh_block_t* b, route21_t* r)
+bool fsh_route_load(const fsh_block_t* b, route21_t* r)
 {
   int64_t len = fsh_block_data_len(b);
   const uint8_t* p = b->data;
@@ -789,7 +799,7 @@ static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** f
       continue;
     vlog("route21\n");
     route21_t n;
-    if (!route_load(blk, &n))
+    if (!fsh_route_load(blk, &n))
       continue;
     route21_t* g = grow_array(r, cnt + 1u);
     if (!g) {

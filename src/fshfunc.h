@@ -305,6 +305,17 @@ struct fsh_rwpt_iter {
 fsh_rwpt_iter fsh_route_wpts(const route21_t* rte);
 bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
+// One record at a time, for hosts that read the archive block by block
+// (the GDAL driver), with the same cutting and skipping (and log lines) as
+// the decoders: a track meta (false when its fixed part is missing), the
+// usable points of a segment block (-1 when its header is missing), a
+// route (false when not even its header is there).
+bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m);
+int fsh_tseg_points(const fsh_block_t* b);
+bool fsh_route_load(const fsh_block_t* b, route21_t* r);
+// The points of a segment that the documents write.
+int fsh_tseg_written(const track_segment_t* seg);
+
 // ---------------------------------------------------------------------
 // The decoded archive: the block list and the routes and tracks decoded
 // from it. Everything else (waypoints, texts, points) is read from the
