@@ -20,11 +20,6 @@ void GDALRegister_ADMTrack();
 
 namespace brine_gdal {
 
-// The file at `path` in memory, through GDAL's virtual file layer (so
-// /vsizip/, /vsigzip/ and the others work), at most `limit` bytes of it.
-// False, with a CPLError, when it cannot be read.
-bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
-
 // A stored text as UTF-8, through the programs' text mend (text_mend in
 // xmltext.h: it ends at a zero byte; valid UTF-8 kept, other bytes read as
 // Latin-1, forbidden controls as U+FFFD), without their 64-byte limit.
@@ -36,6 +31,16 @@ void set_utc_field(OGRFeature* f, int field, int64_t t);
 // The drivers' manual, docs/GDAL.md, where it is installed: the path that
 // `gdalinfo --format RL90FSH` shows as the help topic.
 const char* help_topic();
+
+// A bound a server sets on what one upload may make: the MAX_FEATURES
+// open option, else the BRINE_MAX_FEATURES configuration option. True
+// when every layer's count is within it; else false, with a CPLError
+// that names the layer, and the file is not opened.
+bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
+                         int layers);
+
+// The open options of both drivers.
+extern const char* const open_option_list;
 
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();
@@ -75,6 +80,9 @@ class OGRBrineLayer : public OGRLayer
     // The native Arrow stream's records (point layers); null: GDAL's
     // generic stream, built on the features.
     virtual brine_arrow::source* ArrowSource() { return nullptr; }
+    // Called before the extent is given: a layer whose extent the open
+    // could not know finds it here.
+    virtual void PrepareExtent() {}
 
   public:
     ~OGRBrineLayer() override;
@@ -82,7 +90,8 @@ class OGRBrineLayer : public OGRLayer
     int TestCapability(const char* cap) override;
     GIntBig GetFeatureCount(int bForce) override;
     bool GetArrowStream(ArrowArrayStream* out_stream, CSLConstList papszOptions) override;
-    // The extent known at open. GDAL 3.11 (RFC 107) lets a driver override
+    // The extent known at open, or found when first asked (PrepareExtent).
+    // GDAL 3.11 (RFC 107) lets a driver override
     // IGetExtent only, called by GetExtent for a valid geometry field;
     // before, GetExtent itself, in two forms.
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 11, 0)
@@ -96,7 +105,7 @@ class OGRBrineLayer : public OGRLayer
 #endif
 
   private:
-    OGRErr KnownExtent(OGREnvelope* psExtent) const;
+    OGRErr KnownExtent(OGREnvelope* psExtent);
 };
 
 #endif

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // ADMTrack: a Garmin ADM track file as one layer of track points, read by
 // the project's ADM reader; the header summary is the dataset's metadata.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "admfunc.h"
 #include "ogr_brine.h"
@@ -12,21 +15,20 @@
 
 namespace {
 
-// Files are taken whole into memory, up to 4 GiB: the first point's
-// offset is a 32-bit value.
-constexpr size_t ADM_MAX_FILE = size_t{1} << 32;
-
 // The header check. An ADM file carries no magic, so its structure is
 // checked instead, on the first bytes of the file and its size: a file is
 // taken for an ADM track file only when
 //   - it is not an FSH archive, and holds at least its 45-byte header;
 //   - both descriptor tables start after the header, have 1 to 4096
-//     entries (the data table: 0 to 4096), and lie in the first 64 KiB;
+//     entries (the data table: 0 to 4096), and end in the first 64 KiB;
 //   - the header data area starts after the header, and every name, point
 //     count and point offset field lies in the bytes read;
 //   - the header table gives both a point count and a first-point offset,
-//     the points start after the header, and every point lies in the file.
-// Random bytes pass this with a chance far below 2^-60; a GPX or any other
+//     the points start after the header and in the file;
+//   - but what a file cut short no longer holds: in a file that was read
+//     whole, descriptors and fields may lie beyond its end, and points may
+//     run past it in any file.
+// Random bytes pass this with a chance below 2^-40; a GPX or any other
 // text document fails at the table offsets, which its letters make huge.
 constexpr uint32_t ADM_PROBE = 65536;  // the bytes the tables must lie in
 
@@ -58,12 +60,15 @@ bool adm_header_ok(const uint8_t* p, size_t have, uint64_t (*file_size)(void*), 
     const adm_trk_header_t& th = v.th;
     if (v.hdr_tbl.in_file != th.hdr_tbl_entries || v.data_tbl.in_file != th.data_desc_tbl_entries ||
         v.fields_out != 0)
-        return false;
+        // Beyond the bytes read: only where the file ends there.
+        return have >= file_size(ctx);
     bool count = false;
     for (uint32_t k = 0; k < v.hdr_tbl.in_file; k++)
         count = count || adm_descriptor(&v, &v.hdr_tbl, k).type == ADM_FIELD_POINT_COUNT;
-    return count && v.have_dstart && v.dstart >= ADM_HEADER_SIZE &&
-           v.dstart + uint64_t{ADM_TRACK_POINT_SIZE} * v.numtp <= file_size(ctx);
+    if (!count || !v.have_dstart || v.dstart < ADM_HEADER_SIZE)
+        return false;
+    const uint64_t size = file_size(ctx);
+    return v.dstart < size || have >= size;
 }
 
 uint64_t file_size_of(GDALOpenInfo* oi)
@@ -100,9 +105,89 @@ double half_step(double (*decode)(const adm_track_point_t*), double unit)
     return std::fabs(decode(&b) - decode(&a)) / unit / 2;
 }
 
+// The file as the layer reads it: its header, tables and fields held
+// (the bytes before the end of the last of them: a few hundred in a track
+// file as the unit writes it), the points read through GDAL's virtual file
+// layer as they are asked for, a run of them at a time.
 struct adm_file {
-    std::vector<uint8_t> bytes;
-    adm_view_t v;
+    VSILFILE* fp = nullptr;
+    uint64_t size = 0;
+    std::vector<uint8_t> head;
+    adm_view_t v{};  // decoded from `head`, with the file's size and point count
+    // The run of points read last.
+    static constexpr uint32_t RUN = 4096;
+    std::vector<uint8_t> run;
+    uint32_t run_first = 0, run_cnt = 0;
+
+    adm_file() = default;
+    adm_file(const adm_file&) = delete;
+    adm_file& operator=(const adm_file&) = delete;
+    ~adm_file()
+    {
+        if (fp)
+            VSIFCloseL(fp);
+    }
+
+    // The first `n` bytes of the file in `head` (fewer where it ends).
+    void read_head(uint64_t n)
+    {
+        n = std::min(n, size);
+        if (n <= head.size())
+            return;
+        const size_t had = head.size();
+        head.resize(static_cast<size_t>(n));
+        size_t got = VSIFSeekL(fp, had, SEEK_SET) == 0 ? VSIFReadL(head.data() + had, 1, head.size() - had, fp) : 0;
+        head.resize(had + got);
+    }
+
+    // Decodes the header part. The reader looks at the header, the two
+    // tables, and the fields the header table describes: the bytes up to
+    // the end of the last of these (or of the file) are all it needs, and
+    // it finds in them what it would find in the whole file. False when
+    // the file is too short for its header.
+    bool open()
+    {
+        read_head(ADM_HEADER_SIZE);
+        if (!adm_read(head.data(), head.size(), &v))
+            return false;
+        auto end_of = [](uint32_t start, uint32_t entries) {
+            return start + uint64_t{ADM_DESCRIPTOR_SIZE} * entries;
+        };
+        read_head(std::max(end_of(v.th.start_hdr_tbl, v.th.hdr_tbl_entries),
+                           end_of(v.th.start_data_desc_tbl, v.th.data_desc_tbl_entries)));
+        adm_read(head.data(), head.size(), &v);
+        read_head(v.th.start_hdr + v.hlen);
+        adm_read(head.data(), head.size(), &v);
+        // The points against the whole file.
+        v.size = size;
+        v.pt_cnt = 0;
+        if (v.have_dstart) {
+            uint64_t inside = size > v.dstart ? (size - v.dstart) / ADM_TRACK_POINT_SIZE : 0;
+            v.pt_cnt = v.numtp > inside ? static_cast<uint32_t>(inside) : v.numtp;
+        }
+        return true;
+    }
+
+    // Point i (below v.pt_cnt); false when the file no longer holds it.
+    bool point(uint32_t i, adm_track_point_t* tp)
+    {
+        if (i < run_first || i - run_first >= run_cnt) {
+            run_first = i;
+            run_cnt = std::min(RUN, v.pt_cnt - i);
+            run.resize(size_t{run_cnt} * ADM_TRACK_POINT_SIZE);
+            const uint64_t at = v.dstart + uint64_t{ADM_TRACK_POINT_SIZE} * i;
+            size_t got = VSIFSeekL(fp, at, SEEK_SET) == 0 ? VSIFReadL(run.data(), 1, run.size(), fp) : 0;
+            run_cnt = static_cast<uint32_t>(got / ADM_TRACK_POINT_SIZE);
+            if (i - run_first >= run_cnt)
+                return false;
+        }
+        // The run as a view of its own, its first point at offset 0.
+        adm_view_t r = v;
+        r.p = run.data();
+        r.dstart = 0;
+        *tp = adm_point(&r, i - run_first);
+        return true;
+    }
 };
 
 class OGRAdmTrackPointLayer final : public OGRBrineLayer,
@@ -117,9 +202,8 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
 
     // A point's values into a feature or an Arrow batch (brine_arrow).
     template <class Sink>
-    void Fill(Sink& s, GIntBig fid)
+    void Fill(Sink& s, GIntBig fid, const adm_track_point_t& tp)
     {
-        adm_track_point_t tp = adm_point(&m_f->v, static_cast<uint32_t>(fid));
         s.set_int(0, 0);
         s.set_int(1, 0);
         s.set_int(2, static_cast<int>(fid));
@@ -135,9 +219,12 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     }
     OGRFeature* Build(GIntBig fid)
     {
+        adm_track_point_t tp;
+        if (!m_f->point(static_cast<uint32_t>(fid), &tp))
+            return nullptr;  // the file no longer holds it
         auto* f = new OGRFeature(m_poFeatureDefn);
         brine_arrow::feature_sink s{f};
-        Fill(s, fid);
+        Fill(s, fid, tp);
         f->SetFID(fid);
         return f;
     }
@@ -145,9 +232,11 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     brine_arrow::source* ArrowSource() override { return this; }
     void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
     {
-        for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {
+        adm_track_point_t tp;
+        for (; b.rows() < max && m_iNext < m_nFeatures && m_f->point(static_cast<uint32_t>(m_iNext), &tp);
+             m_iNext++) {
             b.begin(m_iNext);
-            Fill(b, m_iNext);
+            Fill(b, m_iNext, tp);
             b.end();
         }
     }
@@ -169,10 +258,9 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
         if (v.name)
             m_name = brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.namelen);
         m_nFeatures = m_f->v.pt_cnt;
-        for (uint32_t i = 0; i < m_f->v.pt_cnt; i++) {
-            adm_track_point_t tp = adm_point(&m_f->v, i);
+        adm_track_point_t tp;
+        for (uint32_t i = 0; i < m_f->v.pt_cnt && m_f->point(i, &tp); i++)
             brine_gdal::envelope_add(&m_sExtent, &m_bHaveExtent, adm_point_lon(&tp), adm_point_lat(&tp));
-        }
     }
     void ResetReading() override { m_iNext = 0; }
     OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
@@ -183,17 +271,55 @@ class OGRAdmDataSource final : public GDALDataset
 {
     std::unique_ptr<OGRAdmTrackPointLayer> m_layer;
 
-  public:
-    bool Open(const char* path)
+    // What a file cut short leaves out, one warning for each part, as
+    // keelread reports it.
+    static void ReportLeftOut(const char* path, const adm_view_t& v)
     {
+        const struct {
+            const char* what;
+            const adm_table_t* t;
+        } tables[] = {{"header descriptor table", &v.hdr_tbl}, {"data descriptor table", &v.data_tbl}};
+        for (const auto& t : tables) {
+            if (t.t->in_file < t.t->entries)
+                CPLError(CE_Warning, CPLE_AppDefined,
+                         "%s: %s: %llu of %lu entries lie beyond the end of the file and are left out", path, t.what,
+                         static_cast<unsigned long long>(t.t->entries - t.t->in_file),
+                         static_cast<unsigned long>(t.t->entries));
+            if (t.t == &v.hdr_tbl && v.fields_out)
+                CPLError(CE_Warning, CPLE_AppDefined,
+                         "%s: %s: %lu of its name, point count and point offset fields lie beyond the end of the "
+                         "file and are not used",
+                         path, t.what, static_cast<unsigned long>(v.fields_out));
+        }
+        if (v.numtp && !v.have_dstart)
+            CPLError(CE_Warning, CPLE_AppDefined,
+                     "%s: %lu track points announced without the offset of the first one; none read", path,
+                     static_cast<unsigned long>(v.numtp));
+        else if (v.pt_cnt < v.numtp)
+            CPLError(CE_Warning, CPLE_AppDefined,
+                     "%s: %lu of %lu track points lie beyond the end of the file and are left out", path,
+                     static_cast<unsigned long>(v.numtp - v.pt_cnt), static_cast<unsigned long>(v.numtp));
+    }
+
+  public:
+    bool Open(GDALOpenInfo* oi)
+    {
+        const char* path = oi->pszFilename;
         auto f = std::make_shared<adm_file>();
-        if (!brine_gdal::read_file(path, ADM_MAX_FILE, &f->bytes))
-            return false;
-        if (!adm_read(f->bytes.data(), f->bytes.size(), &f->v)) {
-            CPLError(CE_Failure, CPLE_AppDefined, "%s: the file has %zu bytes, too few for the %d-byte ADM header",
-                     path, f->bytes.size(), ADM_HEADER_SIZE);
+        if (!(f->fp = VSIFOpenL(path, "rb"))) {
+            CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", path);
             return false;
         }
+        f->size = VSIFSeekL(f->fp, 0, SEEK_END) == 0 ? VSIFTellL(f->fp) : 0;
+        if (!f->open()) {
+            CPLError(CE_Failure, CPLE_AppDefined, "%s: the file has %llu bytes, too few for the %d-byte ADM header",
+                     path, static_cast<unsigned long long>(f->size), ADM_HEADER_SIZE);
+            return false;
+        }
+        static const char* const names[] = {"track_points"};
+        const uint64_t counts[] = {f->v.pt_cnt};
+        if (!brine_gdal::within_max_features(oi, path, names, counts, 1))
+            return false;
         const adm_view_t& v = f->v;
         SetMetadataItem("TRACK_NAME", brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.name ? v.namelen : 0).c_str());
         SetMetadataItem("TRACK_POINTS", CPLSPrintf("%u", v.numtp));
@@ -202,9 +328,7 @@ class OGRAdmDataSource final : public GDALDataset
         SetMetadataItem("DATA_DESCRIPTOR_TABLE",
                         CPLSPrintf("%u entries at offset 0x%x", v.th.data_desc_tbl_entries, v.th.start_data_desc_tbl));
         SetMetadataItem("HEADER", CPLSPrintf("0x%x", v.th.start_hdr));
-        if (v.pt_cnt < v.numtp)
-            CPLError(CE_Warning, CPLE_AppDefined, "%s: %u of %u track points lie beyond the end of the file", path,
-                     v.numtp - v.pt_cnt, v.numtp);
+        ReportLeftOut(path, v);
         m_layer.reset(new OGRAdmTrackPointLayer(f));
         return true;
     }
@@ -239,7 +363,7 @@ GDALDataset* AdmOpen(GDALOpenInfo* oi)
         return nullptr;
     try {
         auto ds = std::make_unique<OGRAdmDataSource>();
-        if (!ds->Open(oi->pszFilename))
+        if (!ds->Open(oi))
             return nullptr;
         ds->SetDescription(oi->pszFilename);
         return ds.release();
@@ -262,6 +386,7 @@ void GDALRegister_ADMTrack()
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "adm ADM");
     d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    d->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, brine_gdal::open_option_list);
     d->pfnIdentify = AdmIdentify;
     d->pfnOpen = AdmOpen;
     GetGDALDriverManager()->RegisterDriver(d);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the two drivers share: file intake through VSI, text and time
+// What the two drivers share: the bound on features, text and time
 // fields, the spatial reference, the base layer, and the plugin's entry.
 #include "ogr_brine.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -30,38 +31,6 @@ int vlog(const char* fmt, ...)
 }
 
 namespace brine_gdal {
-
-bool read_file(const char* path, size_t limit, std::vector<uint8_t>* out)
-{
-    VSILFILE* fp = VSIFOpenL(path, "rb");
-    if (!fp) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", path);
-        return false;
-    }
-    // Read in pieces, starting from the size the file says it has: a
-    // compressed stream may not know it.
-    VSIStatBufL st;
-    size_t guess = VSIStatL(path, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    bool ok = true;
-    try {
-        out->clear();
-        size_t want = std::min(limit, guess ? guess + 1 : size_t{1} << 20);
-        for (;;) {
-            size_t have = out->size();
-            out->resize(want);
-            size_t n = VSIFReadL(out->data() + have, 1, want - have, fp);
-            out->resize(have + n);
-            if (have + n < want || want >= limit)
-                break;
-            want = std::min(limit, want * 2);
-        }
-    } catch (const std::bad_alloc&) {
-        CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot hold %s in memory", path);
-        ok = false;
-    }
-    VSIFCloseL(fp);
-    return ok;
-}
 
 std::string utf8_text(const char* src, size_t n)
 {
@@ -101,6 +70,31 @@ const char* help_topic()
         return BRINE_GDAL_DOC;
     }();
     return topic;
+}
+
+const char* const open_option_list =
+    "<OpenOptionList>"
+    "<Option name='MAX_FEATURES' type='integer' description='Refuse a file that would give more features than "
+    "this in one of its layers (a bound for servers that open uploads); default: the BRINE_MAX_FEATURES "
+    "configuration option, else no bound'/>"
+    "</OpenOptionList>";
+
+bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
+                         int layers)
+{
+    const char* v =
+        CSLFetchNameValueDef(oi->papszOpenOptions, "MAX_FEATURES", CPLGetConfigOption("BRINE_MAX_FEATURES", nullptr));
+    if (!v || !*v)
+        return true;
+    const uint64_t cap = std::strtoull(v, nullptr, 10);
+    for (int i = 0; i < layers; i++)
+        if (counts[i] > cap) {
+            CPLError(CE_Failure, CPLE_AppDefined,
+                     "%s: layer %s has %llu features, more than MAX_FEATURES=%llu allows; not opened", path, names[i],
+                     static_cast<unsigned long long>(counts[i]), static_cast<unsigned long long>(cap));
+            return false;
+        }
+    return true;
 }
 
 OGRSpatialReference* wgs84_srs()
@@ -159,8 +153,9 @@ OGRErr OGRBrineLayer::IGetExtent(int /*iGeomField*/, OGREnvelope* psExtent, bool
 }
 #endif
 
-OGRErr OGRBrineLayer::KnownExtent(OGREnvelope* psExtent) const
+OGRErr OGRBrineLayer::KnownExtent(OGREnvelope* psExtent)
 {
+    PrepareExtent();
     if (!m_bHaveExtent)
         return OGRERR_FAILURE;
     *psExtent = m_sExtent;

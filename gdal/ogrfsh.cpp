@@ -3,9 +3,14 @@
 // route_points, tracks, track_points), read and decoded by the project's
 // reader, positions converted as brinecast converts them.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "fshfunc.h"
 #include "fshunits.h"
@@ -13,28 +18,44 @@
 #include "ogrbrine_arrow.h"
 #include "version.h"
 
-using brine_gdal::envelope_add;
 using brine_arrow::set_stored_text;
-using brine_gdal::utf8_text;
 
 namespace {
 
-// The FSH format's largest file: 32767 FLOBs, and a block running past the
-// last one.
-constexpr size_t FSH_MAX_FILE = FSH_FILE_HEADER_SIZE + size_t{32768} * FSH_FLOB_SIZE + FSH_FLOB_SIZE;
+// How the layers read the archive: FLOB by FLOB through GDAL's virtual
+// file layer, never the whole file. At open one pass over the FLOBs counts
+// each layer's records per FLOB (the index that turns a FID into its FLOB)
+// and indexes the segment blocks by GUID; a second pass over the FLOBs that
+// hold track metas sums each meta's points from its named segments' written
+// points. Features are then cut from the FLOBs they lie in as they are
+// asked for, through a small cache of FLOBs, so that memory does not grow
+// with the file (but for the segment index: segments are found by GUID
+// anywhere in the archive, 16 bytes per segment block that has points).
 
-// The decoded archive that the layers of one dataset share, with the file
-// its blocks' data points into.
-struct fsh_archive : fsh_archive_t {
-    std::vector<uint8_t> file;
-    std::vector<const fsh_block_t*> wpts;  // the waypoint blocks whose record loads
-    const ellipsoid_t el = wgs84();
+enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
 
-    fsh_archive() : fsh_archive_t{} {}
-    ~fsh_archive() { fsh_archive_free(this); }
-    fsh_archive(const fsh_archive&) = delete;
-    fsh_archive& operator=(const fsh_archive&) = delete;
+// One FLOB's blocks, cut from its bytes as the programs cut them. The
+// entries' data points into `bytes`; a block cut short by the end of the
+// file has a zero-filled copy of its own, which the list owns.
+struct flob_t {
+    std::vector<uint8_t> bytes;
+    fsh_block_list_t list{nullptr, 0, 0};
+    flob_t() = default;
+    flob_t(const flob_t&) = delete;
+    flob_t& operator=(const flob_t&) = delete;
+    ~flob_t() { fsh_block_list_drop(&list); }
+    const fsh_block_t* blk() const { return list.a; }  // ends with FSH_BLK_ILL
 };
+using flob_ref = std::shared_ptr<const flob_t>;
+
+// A segment block that has written points: where it lies and how many.
+struct seg_entry {
+    uint64_t guid;
+    uint16_t flob, blk;  // FLOB and entry of that FLOB's block list
+    uint16_t written;    // points the documents write
+    uint16_t named;      // a track meta names it
+};
+static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
 
 // The raw extremes of a set of positions, converted once: latitude grows
 // with the northing and longitude with the easting.
@@ -54,6 +75,13 @@ struct raw_box {
         e0 = std::min(e0, e);
         e1 = std::max(e1, e);
     }
+    void add(const raw_box& b)
+    {
+        if (b.any) {
+            add(b.n0, b.e0);
+            add(b.n1, b.e1);
+        }
+    }
     bool envelope(const ellipsoid_t* el, OGREnvelope* env) const
     {
         if (!any)
@@ -67,13 +95,386 @@ struct raw_box {
     }
 };
 
+// The written points of a segment block, and their box.
+int segment_points(const track_segment_t* s, raw_box* box)
+{
+    int n = 0;
+    for (int i = 0; i < s->pt_cnt; i++) {
+        fsh_track_point_t p = fsh_track_point(s, i);
+        if (fsh_point_written(&p)) {
+            n++;
+            if (box)
+                box->add(p.north, p.east);
+        }
+    }
+    return n;
+}
+
+// The archive as the layers of one dataset share it.
+class fsh_source
+{
+  public:
+    std::string path;
+    VSILFILE* fp = nullptr;
+    int flob_cnt = 0;                                    // FLOBs read
+    std::vector<std::array<uint64_t, L_KINDS>> start;   // records before each FLOB, flob_cnt + 1
+    std::vector<seg_entry> segs;                        // by GUID, the last block of each
+    raw_box box[L_KINDS];                               // waypoints, routes (and points), tracks
+    bool track_box_known = false;
+    const ellipsoid_t el = wgs84();
+
+    fsh_source() = default;
+    fsh_source(const fsh_source&) = delete;
+    fsh_source& operator=(const fsh_source&) = delete;
+    ~fsh_source()
+    {
+        if (fp)
+            VSIFCloseL(fp);
+    }
+
+    enum flob_state { FLOB_WHOLE, FLOB_CUT, FLOB_NOT_A_FLOB, FLOB_MISSING };
+
+    // FLOB k read from the file: its header checked, its blocks cut.
+    // Throws std::bad_alloc when memory runs out.
+    flob_state read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
+    {
+        auto f = std::make_shared<flob_t>();
+        const vsi_l_offset at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(k) * FSH_FLOB_SIZE;
+        uint8_t h[FSH_FLOB_HEADER_SIZE];
+        size_t n = VSIFSeekL(fp, at, SEEK_SET) == 0 ? VSIFReadL(h, 1, sizeof h, fp) : 0;
+        *have = n;
+        if (n < sizeof h)
+            return FLOB_MISSING;
+        if (std::memcmp(h, "RAYFLOB1", 8) != 0)
+            return FLOB_NOT_A_FLOB;
+        f->bytes.resize(FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE);
+        n = VSIFReadL(f->bytes.data(), 1, f->bytes.size(), fp);
+        *have += n;
+        const bool cut = n < f->bytes.size();
+        struct more_ctx {
+            fsh_source* s;
+            flob_t* f;
+            vsi_l_offset body;
+            bool ended;
+        } ctx{this, f.get(), at + FSH_FLOB_HEADER_SIZE, cut};
+        // A block whose data runs past the FLOB reads on into the bytes
+        // that follow, as far as the file goes.
+        auto more = [](fsh_flob_bytes_t* b, size_t need, fsh_failure_t*) {
+            auto* c = static_cast<more_ctx*>(b->ctx);
+            if (c->ended)
+                return true;
+            c->f->bytes.resize(need);
+            size_t got = VSIFSeekL(c->s->fp, c->body + b->have, SEEK_SET) == 0
+                             ? VSIFReadL(c->f->bytes.data() + b->have, 1, need - b->have, c->s->fp)
+                             : 0;
+            c->ended = b->have + got < need;
+            b->p = c->f->bytes.data();
+            b->have += got;
+            return true;
+        };
+        fsh_flob_bytes_t b{f->bytes.data(), n, static_cast<int64_t>(ctx.body), more, &ctx};
+        fsh_failure_t fail;
+        if (!fsh_flob_cut(&f->list, &b, &fail))
+            throw std::bad_alloc();
+        *out = std::move(f);
+        return cut ? FLOB_CUT : FLOB_WHOLE;
+    }
+
+    // FLOB k (below flob_cnt) through the cache; null when the file no
+    // longer holds it.
+    flob_ref flob(int k)
+    {
+        for (size_t i = 0; i < m_cache.size(); i++)
+            if (m_cache[i].first == k) {
+                std::rotate(m_cache.begin(), m_cache.begin() + static_cast<long>(i),
+                            m_cache.begin() + static_cast<long>(i) + 1);
+                return m_cache.front().second;
+            }
+        std::shared_ptr<flob_t> f;
+        size_t have;
+        flob_state st = read_flob(k, &f, &have);
+        if (st != FLOB_WHOLE && st != FLOB_CUT)
+            return nullptr;
+        if (m_cache.size() == CACHE_FLOBS)
+            m_cache.pop_back();
+        m_cache.insert(m_cache.begin(), {k, f});
+        return f;
+    }
+
+    // The segment block of a GUID, when it has written points.
+    const seg_entry* find_seg(uint64_t guid) const
+    {
+        auto it = std::lower_bound(segs.begin(), segs.end(), guid,
+                                   [](const seg_entry& e, uint64_t g) { return e.guid < g; });
+        return it != segs.end() && it->guid == guid ? &*it : nullptr;
+    }
+    // Its points: `*holder` keeps the FLOB they lie in. False when the
+    // GUID names no segment with written points.
+    bool segment(uint64_t guid, flob_ref* holder, track_segment_t* seg)
+    {
+        const seg_entry* e = find_seg(guid);
+        if (!e || !(*holder = flob(e->flob)) || e->blk >= (*holder)->list.cnt)
+            return false;
+        const fsh_block_t* b = (*holder)->blk() + e->blk;
+        if (b->hdr.type != FSH_BLK_TSEG || b->hdr.guid != guid)
+            return false;  // the file changed since it was opened
+        *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
+        return true;
+    }
+    // A meta's points: the sum of its named segments' written points.
+    uint64_t meta_points(const fsh_track_meta_t& m) const
+    {
+        uint64_t n = 0;
+        for (int i = 0; i < m.guid_cnt; i++)
+            if (const seg_entry* e = find_seg(fsh_guid_at(m.guid, i)))
+                n += e->written;
+        return n;
+    }
+
+    uint64_t count(int kind) const { return start[static_cast<size_t>(flob_cnt)][kind]; }
+    uint64_t count_in(int k, int kind) const { return start[k + 1u][kind] - start[static_cast<size_t>(k)][kind]; }
+    // The FLOB that holds record `fid` of a kind.
+    int flob_of(int kind, uint64_t fid) const
+    {
+        auto it = std::upper_bound(start.begin(), start.end(), fid,
+                                   [kind](uint64_t v, const std::array<uint64_t, L_KINDS>& s) { return v < s[kind]; });
+        return static_cast<int>(it - start.begin()) - 1;
+    }
+
+    // The box of the points of every named segment, read when first asked
+    // for where the open could not know it.
+    const raw_box& track_box()
+    {
+        if (!track_box_known) {
+            std::vector<std::pair<uint16_t, uint16_t>> where;
+            for (const seg_entry& e : segs)
+                if (e.named)
+                    where.emplace_back(e.flob, e.blk);
+            std::sort(where.begin(), where.end());
+            raw_box b;
+            for (size_t i = 0; i < where.size();) {
+                flob_ref f = flob(where[i].first);
+                for (int k = where[i].first; i < where.size() && where[i].first == k; i++)
+                    if (f && where[i].second < f->list.cnt) {
+                        const fsh_block_t* blk = f->blk() + where[i].second;
+                        track_segment_t s{&blk->hdr, std::max(fsh_tseg_points(blk), 0)};
+                        segment_points(&s, &b);
+                    }
+            }
+            box[L_TRK] = b;
+            track_box_known = true;
+        }
+        return box[L_TRK];
+    }
+
+    bool open(const char* name, std::string* warning);
+
+  private:
+    static constexpr size_t CACHE_FLOBS = 8;
+    std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
+};
+
+// "FLOB 3" or "FLOBs 3 to 9".
+std::string flob_range(int from, int to)
+{
+    return from == to ? CPLSPrintf("FLOB %d", from) : CPLSPrintf("FLOBs %d to %d", from, to);
+}
+
+bool fsh_source::open(const char* name, std::string* warning)
+{
+    path = name;
+    fp = VSIFOpenL(name, "rb");
+    if (!fp) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", name);
+        return false;
+    }
+    uint8_t h[FSH_FILE_HEADER_SIZE];
+    size_t n = VSIFReadL(h, 1, sizeof h, fp);
+    if (n < sizeof h) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: file header truncated, read %d of %d", name, static_cast<int>(n),
+                 FSH_FILE_HEADER_SIZE);
+        return false;
+    }
+    if (std::memcmp(h, "RL90 FLASH FILE", 15) != 0) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: no RL90 header", name);
+        return false;
+    }
+    const int announced = le_i16(h + 16);
+
+    // First pass: the records of every FLOB, as the programs' FLOB loop
+    // reads them (the first FLOB whatever the count, up to the header's
+    // count or a FLOB header with another magic), but a file that ends
+    // before the count is reached keeps what it holds.
+    std::vector<bool> has_metas;
+    start.push_back({});
+    raw_box seg_box;
+    for (int k = 0;; k++) {
+        std::shared_ptr<flob_t> f;
+        size_t have;
+        flob_state st = read_flob(k, &f, &have);
+        if (st == FLOB_NOT_A_FLOB)
+            break;
+        const int last = std::max(announced, 1) - 1;
+        if (st == FLOB_MISSING) {
+            *warning = flob_range(k, last) +
+                       (announced > 0 ? " of the " + std::to_string(announced) + " that the header announces" : "") +
+                       (k < last ? " are" : " is") + " missing";
+            break;
+        }
+        std::array<uint64_t, L_KINDS> sum = start.back();
+        bool metas = false;
+        uint16_t i = 0;
+        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL; b++, i++) {
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
+                sum[L_WPT]++;
+                box[L_WPT].add(w.north, w.east);
+            } else if (b->hdr.type == FSH_BLK_ROUTE) {
+                route21_t r;
+                if (!fsh_route_load(b, &r))
+                    continue;
+                sum[L_RTE]++;
+                for (fsh_rwpt_iter it = fsh_route_wpts(&r); fsh_route_wpt_next(&it, &guid, &w);) {
+                    sum[L_RPT]++;
+                    box[L_RTE].add(w.north, w.east);
+                }
+            } else if (b->hdr.type == FSH_BLK_TMETA) {
+                fsh_track_meta_t m;
+                if (fsh_track_meta_load(b, &m)) {
+                    sum[L_TRK]++;
+                    metas = true;
+                }
+            } else if (b->hdr.type == FSH_BLK_TSEG) {
+                int pts = fsh_tseg_points(b);
+                if (pts < 0)
+                    continue;
+                track_segment_t s{&b->hdr, pts};
+                raw_box sb;
+                int written = segment_points(&s, &sb);
+                seg_box.add(sb);
+                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), i, static_cast<uint16_t>(written), 0});
+            }
+        }
+        start.push_back(sum);
+        has_metas.push_back(metas);
+        flob_cnt = k + 1;
+        if (st == FLOB_CUT && k < last) {
+            *warning = CPLSPrintf("FLOB %d ends after %zu of its %d bytes and ", k, have, FSH_FLOB_SIZE) +
+                       flob_range(k + 1, last) + " of the " + std::to_string(announced) +
+                       " that the header announces " + (k + 1 < last ? "are" : "is") + " missing";
+            break;
+        }
+        if (k >= last)
+            break;
+    }
+
+    // The segment index: the last block of each GUID (which replaces any
+    // earlier one, as in the programs), only those with written points.
+    // Sorted in place by GUID and then by place in the file.
+    std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
+        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.blk < b.blk);
+    });
+    size_t kept = 0;
+    bool replaced = false;
+    for (size_t i = 0; i < segs.size(); i++) {
+        if (i + 1 < segs.size() && segs[i + 1].guid == segs[i].guid) {
+            replaced = true;
+            continue;
+        }
+        if (segs[i].written)
+            segs[kept++] = segs[i];
+    }
+    segs.resize(kept);
+    segs.shrink_to_fit();
+
+    // Second pass, over the FLOBs with track metas: a meta's points are
+    // the sums of its named segments' written points.
+    uint64_t before = 0;
+    for (int k = 0; k < flob_cnt; k++) {
+        uint64_t pts = 0;
+        if (has_metas[static_cast<size_t>(k)]) {
+            flob_ref f = flob(k);
+            for (const fsh_block_t* b = f ? f->blk() : nullptr; b && b->hdr.type != FSH_BLK_ILL; b++) {
+                fsh_track_meta_t m;
+                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m))
+                    continue;
+                for (int g = 0; g < m.guid_cnt; g++)
+                    if (seg_entry* e = const_cast<seg_entry*>(find_seg(fsh_guid_at(m.guid, g)))) {
+                        pts += e->written;
+                        e->named = 1;
+                    }
+            }
+        }
+        start[static_cast<size_t>(k)][L_TPT] = before;
+        before += pts;
+    }
+    start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
+    // Where every segment with points is named and no GUID has two blocks,
+    // the box of all segments is the box of the track points.
+    if (!replaced && std::all_of(segs.begin(), segs.end(), [](const seg_entry& e) { return e.named != 0; })) {
+        box[L_TRK] = seg_box;
+        track_box_known = true;
+    }
+    return true;
+}
+
 class OGRFshLayer : public OGRBrineLayer
 {
   protected:
-    std::shared_ptr<fsh_archive> m_a;
-    OGRFshLayer(std::shared_ptr<fsh_archive> a, const char* name, OGRwkbGeometryType type)
-        : OGRBrineLayer(name, type), m_a(std::move(a))
+    std::shared_ptr<fsh_source> m_a;
+    const int m_kind;
+    // The cursor of sequential reading: the FLOB, the next block in it.
+    int m_k = 0;
+    flob_ref m_f;
+    const fsh_block_t* m_b = nullptr;
+
+    OGRFshLayer(std::shared_ptr<fsh_source> a, int kind, const char* name, OGRwkbGeometryType type)
+        : OGRBrineLayer(name, type), m_a(std::move(a)), m_kind(kind)
     {
+        m_nFeatures = static_cast<GIntBig>(m_a->count(kind));
+    }
+    // The next block of the cursor's FLOB, moving on to the next FLOB that
+    // holds records of the layer's kind; null at the end.
+    const fsh_block_t* NextBlock()
+    {
+        for (;;) {
+            if (m_b && m_b->hdr.type != FSH_BLK_ILL)
+                return m_b++;
+            if (m_f) {
+                m_f.reset();
+                m_b = nullptr;
+                m_k++;
+            }
+            while (m_k < m_a->flob_cnt && m_a->count_in(m_k, m_kind) == 0)
+                m_k++;
+            if (m_k >= m_a->flob_cnt)
+                return nullptr;
+            if (!(m_f = m_a->flob(m_k))) {
+                m_k = m_a->flob_cnt;
+                return nullptr;
+            }
+            m_b = m_f->blk();
+        }
+    }
+    // Puts the cursor at the start of the FLOB that holds record `fid`;
+    // returns the records of the kind before `fid` in that FLOB.
+    uint64_t Seek(GIntBig fid)
+    {
+        m_k = m_a->flob_of(m_kind, static_cast<uint64_t>(fid));
+        m_f = m_a->flob(m_k);
+        m_b = m_f ? m_f->blk() : nullptr;
+        if (!m_f)
+            m_k = m_a->flob_cnt;
+        m_iNext = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_k < m_a->flob_cnt ? m_k : 0)][m_kind]);
+        return static_cast<uint64_t>(fid) - static_cast<uint64_t>(m_iNext);
+    }
+    void Rewind()
+    {
+        m_iNext = 0;
+        m_k = 0;
+        m_f.reset();
+        m_b = nullptr;
     }
     void AddWptFields()
     {
@@ -109,11 +510,68 @@ class OGRFshLayer : public OGRBrineLayer
         coord c = fsh_position(&m_a->el, north, east);
         s.set_point(c.lon, c.lat);
     }
-    virtual OGRFeature* Build(GIntBig fid) = 0;
+    // Moves the cursor on to the next record, and makes its feature in
+    // `*out` (not when out is null: a record skipped); false at the end.
+    virtual bool Next(OGRFeature** out) = 0;
+    // For the point layers: a feature, or an Arrow batch's records, of the
+    // record the cursor is at (a layer's Fill()), after Advance() moved it.
+    template <class Layer>
+    static bool NextPoint(Layer* l, OGRFeature** out)
+    {
+        if (!l->Advance())
+            return false;
+        if (out) {
+            auto* f = new OGRFeature(l->m_poFeatureDefn);
+            brine_arrow::feature_sink s{f};
+            l->Fill(s);
+            f->SetFID(l->m_iNext - 1);
+            *out = f;
+        }
+        return true;
+    }
+    template <class Layer>
+    static void FillBatch(Layer* l, brine_arrow::batch_sink& b, int64_t max)
+    {
+        while (b.rows() < max && l->m_iNext < l->m_nFeatures && l->Advance()) {
+            b.begin(l->m_iNext - 1);
+            l->Fill(b);
+            b.end();
+        }
+    }
 
   public:
-    void ResetReading() override { m_iNext = 0; }
-    OGRFeature* GetFeature(GIntBig fid) override { return fid >= 0 && fid < m_nFeatures ? Build(fid) : nullptr; }
+    void ResetReading() override { Rewind(); }
+    OGRFeature* GetNextRawFeature()
+    {
+        OGRFeature* f = nullptr;
+        return m_iNext < m_nFeatures && Next(&f) ? f : nullptr;
+    }
+    OGRFeature* GetFeature(GIntBig fid) override
+    {
+        if (fid < 0 || fid >= m_nFeatures)
+            return nullptr;
+        // Random reads keep a cursor of their own: sequential reading goes
+        // on where it was.
+        const int k = m_k;
+        flob_ref f = m_f;
+        const fsh_block_t* b = m_b;
+        const GIntBig next = m_iNext;
+        OGRFeature* feat = Find(fid);
+        m_k = k;
+        m_f = std::move(f);
+        m_b = b;
+        m_iNext = next;
+        return feat;
+    }
+    // Seeks to `fid` and takes the feature there.
+    virtual OGRFeature* Find(GIntBig fid)
+    {
+        OGRFeature* f = nullptr;
+        for (uint64_t skip = Seek(fid); skip > 0; skip--)
+            if (!Next(nullptr))
+                return nullptr;
+        return Next(&f) ? f : nullptr;
+    }
 };
 
 // ---------------------------------------------------------------------
@@ -122,49 +580,36 @@ class OGRFshWaypointLayer final : public OGRFshLayer,
                                   brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshWaypointLayer)
+    friend class OGRFshLayer;
+    // The record at the cursor (its texts in the cursor's FLOB).
+    uint64_t m_guid = 0;
+    fsh_wpt_data_t m_w{};
 
-    OGRFeature* Build(GIntBig fid) override
+    bool Advance()
     {
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
-        Fill(s, fid);
-        f->SetFID(fid);
-        return f;
+        for (const fsh_block_t* b; (b = NextBlock());)
+            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &m_guid, &m_w)) {
+                m_iNext++;
+                return true;
+            }
+        return false;
     }
     template <class Sink>
-    void Fill(Sink& s, GIntBig fid)
+    void Fill(Sink& s)
     {
-        uint64_t guid;
-        fsh_wpt_data_t w;
-        fsh_next_wpt(m_a->wpts[static_cast<size_t>(fid)], &guid, &w);
-        SetWptFields(s, 0, &w, guid);
+        SetWptFields(s, 0, &m_w, m_guid);
     }
-
+    bool Next(OGRFeature** out) override { return NextPoint(this, out); }
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
-    {
-        for (; b.rows() < max && m_iNext < m_nFeatures; m_iNext++) {
-            b.begin(m_iNext);
-            Fill(b, m_iNext);
-            b.end();
-        }
-    }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override { FillBatch(this, b, max); }
 
   public:
-    explicit OGRFshWaypointLayer(std::shared_ptr<fsh_archive> a) : OGRFshLayer(std::move(a), "waypoints", wkbPoint)
+    explicit OGRFshWaypointLayer(std::shared_ptr<fsh_source> a)
+        : OGRFshLayer(std::move(a), L_WPT, "waypoints", wkbPoint)
     {
         AddWptFields();
-        raw_box box;
-        for (const fsh_block_t* b : m_a->wpts) {
-            uint64_t guid;
-            fsh_wpt_data_t w;
-            fsh_next_wpt(b, &guid, &w);
-            box.add(w.north, w.east);
-        }
-        m_nFeatures = static_cast<GIntBig>(m_a->wpts.size());
-        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+        m_bHaveExtent = m_a->box[L_WPT].envelope(&m_a->el, &m_sExtent);
     }
-    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
 };
 
 // ---------------------------------------------------------------------
@@ -172,48 +617,51 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRouteLayer)
 
-    OGRFeature* Build(GIntBig fid) override
+    bool Next(OGRFeature** out) override
     {
-        const route21_t* r = &m_a->rte[fid];
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
-        set_stored_text(s, 0, fsh_route_name(r), r->hdr.name_len);
-        set_stored_text(s, 1, fsh_route_cmt(r), r->hdr.cmt_len);
-        f->SetField(2, guid_to_string(r->bhdr->guid));
-        auto* line = new OGRLineString();
-        uint64_t guid;
-        fsh_wpt_data_t w;
-        for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
-            coord c = fsh_position(&m_a->el, w.north, w.east);
-            line->addPoint(c.lon, c.lat);
+        route21_t rt;
+        const route21_t* r = &rt;
+        for (const fsh_block_t* b; (b = NextBlock());) {
+            if (b->hdr.type != FSH_BLK_ROUTE || !fsh_route_load(b, &rt))
+                continue;
+            if (!out) {
+                m_iNext++;
+                return true;
+            }
+            auto* f = new OGRFeature(m_poFeatureDefn);
+            brine_arrow::feature_sink s{f};
+            set_stored_text(s, 0, fsh_route_name(r), r->hdr.name_len);
+            set_stored_text(s, 1, fsh_route_cmt(r), r->hdr.cmt_len);
+            f->SetField(2, guid_to_string(r->bhdr->guid));
+            auto* line = new OGRLineString();
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
+                coord c = fsh_position(&m_a->el, w.north, w.east);
+                line->addPoint(c.lon, c.lat);
+            }
+            f->SetField(3, line->getNumPoints());
+            f->SetField(4, r->hdr.guid_cnt);
+            line->assignSpatialReference(brine_gdal::wgs84_srs());
+            f->SetGeometryDirectly(line);
+            f->SetFID(m_iNext++);
+            *out = f;
+            return true;
         }
-        f->SetField(3, line->getNumPoints());
-        f->SetField(4, r->hdr.guid_cnt);
-        line->assignSpatialReference(brine_gdal::wgs84_srs());
-        f->SetGeometryDirectly(line);
-        f->SetFID(fid);
-        return f;
+        return false;
     }
 
   public:
-    explicit OGRFshRouteLayer(std::shared_ptr<fsh_archive> a) : OGRFshLayer(std::move(a), "routes", wkbLineString)
+    explicit OGRFshRouteLayer(std::shared_ptr<fsh_source> a)
+        : OGRFshLayer(std::move(a), L_RTE, "routes", wkbLineString)
     {
         AddField("name", OFTString);
         AddField("cmt", OFTString);
         AddField("guid", OFTString);
         AddField("points", OFTInteger);
         AddField("guid_count", OFTInteger);
-        raw_box box;
-        for (int i = 0; i < m_a->rte_cnt; i++) {
-            uint64_t guid;
-            fsh_wpt_data_t w;
-            for (fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[i]); fsh_route_wpt_next(&it, &guid, &w);)
-                box.add(w.north, w.east);
-        }
-        m_nFeatures = m_a->rte_cnt;
-        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+        m_bHaveExtent = m_a->box[L_RTE].envelope(&m_a->el, &m_sExtent);
     }
-    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
 };
 
 // ---------------------------------------------------------------------
@@ -222,73 +670,63 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
                                     brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRoutePointLayer)
-    std::vector<GIntBig> m_start;  // fid of each route's first point; one more at the end
+    friend class OGRFshLayer;
 
-    // The cursor of sequential reading: the route and its waypoint walk.
-    size_t m_r = 0;
+    // The route of the cursor (its block in the cursor's FLOB) and its
+    // waypoint walk; its fid counts the routes of its FLOB on from the
+    // routes before that FLOB.
+    route21_t m_rt{};
     fsh_rwpt_iter m_it{};
-    bool m_started = false;
+    bool m_have = false;
+    int m_route_k = -1;
+    GIntBig m_route = 0;
+    int m_seq = 0;
 
-    template <class Sink>
-    void Fill(Sink& s, GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
+    // The point at the cursor: its index in the route.
+    uint64_t m_guid = 0;
+    fsh_wpt_data_t m_w{};
+    int m_point = 0;
+
+    bool Advance()
     {
-        const route21_t* rt = &m_a->rte[r];
-        s.set_int(0, static_cast<int>(r));
-        s.set_int(1, static_cast<int>(fid - m_start[r]));
-        set_stored_text(s, 2, fsh_route_name(rt), rt->hdr.name_len);
-        SetWptFields(s, 3, &w, guid);
-    }
-    OGRFeature* Make(GIntBig fid, size_t r, const fsh_wpt_data_t& w, uint64_t guid)
-    {
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
-        Fill(s, fid, r, w, guid);
-        f->SetFID(fid);
-        return f;
-    }
-    // The next point of sequential reading: false at the end.
-    bool Next(size_t* r, fsh_wpt_data_t* w, uint64_t* guid)
-    {
-        for (; m_r < static_cast<size_t>(m_a->rte_cnt); m_r++, m_started = false) {
-            if (!m_started) {
-                m_it = fsh_route_wpts(&m_a->rte[m_r]);
-                m_started = true;
-            }
-            if (fsh_route_wpt_next(&m_it, guid, w)) {
-                *r = m_r;
+        for (;;) {
+            if (m_have && fsh_route_wpt_next(&m_it, &m_guid, &m_w)) {
+                m_point = m_seq++;
+                m_iNext++;
                 return true;
             }
+            m_have = false;
+            const fsh_block_t* b = NextBlock();
+            if (!b)
+                return false;
+            if (b->hdr.type != FSH_BLK_ROUTE || !fsh_route_load(b, &m_rt))
+                continue;
+            if (m_route_k != m_k) {
+                m_route_k = m_k;
+                m_route = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_k)][L_RTE]);
+            } else {
+                m_route++;
+            }
+            m_it = fsh_route_wpts(&m_rt);
+            m_have = true;
+            m_seq = 0;
         }
-        return false;
     }
-
+    template <class Sink>
+    void Fill(Sink& s)
+    {
+        s.set_int(0, static_cast<int>(m_route));
+        s.set_int(1, m_point);
+        set_stored_text(s, 2, fsh_route_name(&m_rt), m_rt.hdr.name_len);
+        SetWptFields(s, 3, &m_w, m_guid);
+    }
+    bool Next(OGRFeature** out) override { return NextPoint(this, out); }
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
-    {
-        size_t r;
-        uint64_t guid;
-        fsh_wpt_data_t w;
-        while (b.rows() < max && Next(&r, &w, &guid)) {
-            b.begin(m_iNext);
-            Fill(b, m_iNext++, r, w, guid);
-            b.end();
-        }
-    }
-
-    OGRFeature* Build(GIntBig fid) override
-    {
-        size_t r = static_cast<size_t>(std::upper_bound(m_start.begin(), m_start.end(), fid) - m_start.begin()) - 1;
-        uint64_t guid = 0;
-        fsh_wpt_data_t w{};
-        fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[r]);
-        for (GIntBig k = m_start[r]; k <= fid; k++)
-            fsh_route_wpt_next(&it, &guid, &w);
-        return Make(fid, r, w, guid);
-    }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override { FillBatch(this, b, max); }
 
   public:
-    explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_archive> a)
-        : OGRFshLayer(std::move(a), "route_points", wkbPoint)
+    explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_source> a)
+        : OGRFshLayer(std::move(a), L_RPT, "route_points", wkbPoint)
     {
         // GDAL's GPX driver's names: its writer makes one rte of each run
         // of points with the same route_fid.
@@ -296,61 +734,58 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
         AddField("route_point_id", OFTInteger);
         AddField("route_name", OFTString);
         AddWptFields();
-        raw_box box;
-        GIntBig n = 0;
-        for (int i = 0; i < m_a->rte_cnt; i++) {
-            m_start.push_back(n);
-            uint64_t guid;
-            fsh_wpt_data_t w;
-            for (fsh_rwpt_iter it = fsh_route_wpts(&m_a->rte[i]); fsh_route_wpt_next(&it, &guid, &w); n++)
-                box.add(w.north, w.east);
-        }
-        m_start.push_back(n);
-        m_nFeatures = n;
-        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+        m_bHaveExtent = m_a->box[L_RTE].envelope(&m_a->el, &m_sExtent);
     }
     void ResetReading() override
     {
-        m_iNext = 0;
-        m_r = 0;
-        m_started = false;
+        Rewind();
+        m_have = false;
+        m_route_k = -1;
     }
-    OGRFeature* GetNextRawFeature()
+    OGRFeature* Find(GIntBig fid) override
     {
-        size_t r;
-        uint64_t guid;
-        fsh_wpt_data_t w;
-        if (!Next(&r, &w, &guid))
-            return nullptr;
-        return Make(m_iNext++, r, w, guid);
+        auto saved = std::make_tuple(m_rt, m_it, m_have, m_route_k, m_route, m_seq);
+        m_have = false;
+        m_route_k = -1;
+        OGRFeature* f = OGRFshLayer::Find(fid);
+        std::tie(m_rt, m_it, m_have, m_route_k, m_route, m_seq) = saved;
+        m_it.rte = &m_rt;
+        return f;
     }
 };
 
 // ---------------------------------------------------------------------
-// The written points of every track: counted once at open per segment.
-struct seg_ref {
-    int trk, seg;
-    GIntBig start;  // fid of the segment's first written point
-};
-
 class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackLayer)
 
-    OGRFeature* Build(GIntBig fid) override
+    bool Next(OGRFeature** out) override
     {
-        const track_t* t = &m_a->trk[fid];
+        fsh_track_meta_t m;
+        const fsh_block_t* b;
+        while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m)))
+            ;
+        if (!b)
+            return false;
+        if (!out) {
+            m_iNext++;
+            return true;
+        }
         auto* f = new OGRFeature(m_poFeatureDefn);
         brine_arrow::feature_sink s{f};
-        set_stored_text(s, 0, t->mta.name, sizeof t->mta.name);
-        f->SetField(1, guid_to_string(t->bhdr->guid));
-        f->SetField(2, t->mta.length);
+        set_stored_text(s, 0, m.name, sizeof m.name);
+        f->SetField(1, guid_to_string(b->hdr.guid));
+        f->SetField(2, m.length);
         auto* ml = new OGRMultiLineString();
         int points = 0;
-        for (int k = 0; k < t->mta.guid_cnt; k++) {
+        for (int k = 0; k < m.guid_cnt; k++) {
+            flob_ref holder;
+            track_segment_t seg;
+            if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
+                continue;
             auto* line = new OGRLineString();
-            for (int i = 0; i < t->tseg[k].pt_cnt; i++) {
-                fsh_track_point_t p = fsh_track_point(&t->tseg[k], i);
+            for (int i = 0; i < seg.pt_cnt; i++) {
+                fsh_track_point_t p = fsh_track_point(&seg, i);
                 if (!fsh_point_written(&p))
                     continue;
                 coord c = fsh_position(&m_a->el, p.north, p.east);
@@ -363,26 +798,31 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
                 delete line;
         }
         f->SetField(3, points);
-        f->SetField(4, t->mta.guid_cnt);
+        f->SetField(4, m.guid_cnt);
         ml->assignSpatialReference(brine_gdal::wgs84_srs());
         f->SetGeometryDirectly(ml);
-        f->SetFID(fid);
-        return f;
+        f->SetFID(m_iNext++);
+        *out = f;
+        return true;
+    }
+    void PrepareExtent() override
+    {
+        if (!m_bHaveExtent && m_nFeatures > 0)
+            m_bHaveExtent = m_a->track_box().envelope(&m_a->el, &m_sExtent);
     }
 
   public:
-    OGRFshTrackLayer(std::shared_ptr<fsh_archive> a, const raw_box& box)
-        : OGRFshLayer(std::move(a), "tracks", wkbMultiLineString)
+    explicit OGRFshTrackLayer(std::shared_ptr<fsh_source> a)
+        : OGRFshLayer(std::move(a), L_TRK, "tracks", wkbMultiLineString)
     {
         AddField("name", OFTString);
         AddField("guid", OFTString);
         AddField("length_m", OFTInteger);
         AddField("points", OFTInteger);
         AddField("segments", OFTInteger);
-        m_nFeatures = m_a->trk_cnt;
-        m_bHaveExtent = box.envelope(&m_a->el, &m_sExtent);
+        if (m_a->track_box_known)
+            m_bHaveExtent = m_a->box[L_TRK].envelope(&m_a->el, &m_sExtent);
     }
-    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
 };
 
 class OGRFshTrackPointLayer final : public OGRFshLayer,
@@ -390,87 +830,95 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
                                     brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackPointLayer)
-    std::vector<seg_ref> m_segs;  // segments with written points, in order
-    std::vector<std::string> m_names;  // of each track, made once
-    // The cursor of sequential reading: segment, next stored point.
-    size_t m_seg = 0;
+    friend class OGRFshLayer;
+    // The cursor within the FLOB: the meta (its block stays in the
+    // cursor's FLOB), the segment it names next, the next stored point.
+    fsh_track_meta_t m_m{};
+    bool m_in_meta = false;
+    int m_track_k = -1;    // the FLOB whose metas m_track counts
+    GIntBig m_track = 0;   // the meta's fid
+    std::string m_name;
+    int m_g = 0;
+    flob_ref m_sf;  // the FLOB of the segment
+    track_segment_t m_seg{};
     int m_pt = 0;
 
+    // The point at the cursor: its index in the segment block as stored.
+    int m_i = 0;
+    fsh_track_point_t m_p{};
+
     template <class Sink>
-    void Fill(Sink& s, const seg_ref& sr, int i, const fsh_track_point_t& p)
+    void Fill(Sink& s)
     {
-        s.set_int(0, sr.trk);
-        s.set_int(1, sr.seg);
-        s.set_int(2, i);
-        const std::string& name = m_names[static_cast<size_t>(sr.trk)];
-        if (!name.empty())
-            s.set_text(3, name);
-        if (p.depth != FSH_NO_DEPTH)
-            s.set_real(4, fsh_depth_m(p.depth));
-        if (p.tempr != FSH_NO_TEMPR)
-            s.set_real(5, fsh_celsius(p.tempr));
-        SetPoint(s, p.north, p.east);
+        s.set_int(0, static_cast<int>(m_track));
+        s.set_int(1, m_g);
+        s.set_int(2, m_i);
+        if (!m_name.empty())
+            s.set_text(3, m_name);
+        if (m_p.depth != FSH_NO_DEPTH)
+            s.set_real(4, fsh_depth_m(m_p.depth));
+        if (m_p.tempr != FSH_NO_TEMPR)
+            s.set_real(5, fsh_celsius(m_p.tempr));
+        SetPoint(s, m_p.north, m_p.east);
     }
-    OGRFeature* Make(GIntBig fid, const seg_ref& sr, int i, const fsh_track_point_t& p)
+    bool Next(OGRFeature** out) override { return NextPoint(this, out); }
+    brine_arrow::source* ArrowSource() override { return this; }
+    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override { FillBatch(this, b, max); }
+
+    // The next meta of the cursor's FLOBs; false at the end.
+    bool NextMeta()
     {
-        auto* f = new OGRFeature(m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
-        Fill(s, sr, i, p);
-        f->SetFID(fid);
-        return f;
+        m_in_meta = false;
+        m_sf.reset();
+        const fsh_block_t* b;
+        while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m_m)))
+            ;
+        if (!b)
+            return false;
+        if (m_track_k != m_k) {
+            m_track_k = m_k;
+            m_track = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_k)][L_TRK]);
+        } else {
+            m_track++;
+        }
+        m_name = brine_gdal::utf8_text(m_m.name, sizeof m_m.name);
+        m_in_meta = true;
+        m_g = -1;
+        m_seg = {};
+        m_pt = 0;
+        return true;
     }
-    // The next written point of sequential reading: false at the end.
-    bool Next(const seg_ref** sr, int* i, fsh_track_point_t* p)
+
+    bool Advance()
     {
-        for (; m_seg < m_segs.size(); m_seg++, m_pt = 0) {
-            const seg_ref& s = m_segs[m_seg];
-            const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
-            while (m_pt < seg->pt_cnt) {
-                *i = m_pt++;
-                *p = fsh_track_point(seg, *i);
-                if (fsh_point_written(p)) {
-                    *sr = &s;
+        for (;;) {
+            if (m_in_meta) {
+                while (m_pt < m_seg.pt_cnt) {
+                    m_i = m_pt++;
+                    m_p = fsh_track_point(&m_seg, m_i);
+                    if (!fsh_point_written(&m_p))
+                        continue;
+                    m_iNext++;
                     return true;
                 }
+                // The next named segment with points.
+                m_pt = 0;
+                m_seg = {};
+                m_sf.reset();
+                while (++m_g < m_m.guid_cnt && !m_a->segment(fsh_guid_at(m_m.guid, m_g), &m_sf, &m_seg))
+                    ;
+                if (m_g < m_m.guid_cnt)
+                    continue;
+                m_in_meta = false;
             }
+            if (!NextMeta())
+                return false;
         }
-        return false;
-    }
-
-    brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override
-    {
-        const seg_ref* sr;
-        int i;
-        fsh_track_point_t p;
-        while (b.rows() < max && Next(&sr, &i, &p)) {
-            b.begin(m_iNext++);
-            Fill(b, *sr, i, p);
-            b.end();
-        }
-    }
-
-    OGRFeature* Build(GIntBig fid) override
-    {
-        size_t k = static_cast<size_t>(
-                       std::upper_bound(m_segs.begin(), m_segs.end(), fid,
-                                        [](GIntBig v, const seg_ref& s) { return v < s.start; }) -
-                       m_segs.begin()) -
-                   1;
-        const seg_ref& s = m_segs[k];
-        const track_segment_t* seg = &m_a->trk[s.trk].tseg[s.seg];
-        GIntBig n = s.start;
-        for (int i = 0; i < seg->pt_cnt; i++) {
-            fsh_track_point_t p = fsh_track_point(seg, i);
-            if (fsh_point_written(&p) && n++ == fid)
-                return Make(fid, s, i, p);
-        }
-        return nullptr;
     }
 
   public:
-    OGRFshTrackPointLayer(std::shared_ptr<fsh_archive> a, raw_box* box)
-        : OGRFshLayer(std::move(a), "track_points", wkbPoint)
+    explicit OGRFshTrackPointLayer(std::shared_ptr<fsh_source> a)
+        : OGRFshLayer(std::move(a), L_TPT, "track_points", wkbPoint)
     {
         // GDAL's GPX driver's names: its writer makes one trk of each run
         // of points with the same track_fid, one trkseg of each run with
@@ -483,40 +931,65 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
         AddField("track_name", OFTString);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
-        GIntBig n = 0;
-        for (int t = 0; t < m_a->trk_cnt; t++)
-            m_names.push_back(utf8_text(m_a->trk[t].mta.name, sizeof m_a->trk[t].mta.name));
-        for (int t = 0; t < m_a->trk_cnt; t++)
-            for (int k = 0; k < m_a->trk[t].mta.guid_cnt; k++) {
-                const track_segment_t* seg = &m_a->trk[t].tseg[k];
-                GIntBig start = n;
-                for (int i = 0; i < seg->pt_cnt; i++) {
-                    fsh_track_point_t p = fsh_track_point(seg, i);
-                    if (fsh_point_written(&p)) {
-                        box->add(p.north, p.east);
-                        n++;
-                    }
-                }
-                if (n > start)
-                    m_segs.push_back({t, k, start});
-            }
-        m_nFeatures = n;
-        m_bHaveExtent = box->envelope(&m_a->el, &m_sExtent);
+        if (m_a->track_box_known)
+            m_bHaveExtent = m_a->box[L_TRK].envelope(&m_a->el, &m_sExtent);
+    }
+    void PrepareExtent() override
+    {
+        if (!m_bHaveExtent && m_nFeatures > 0)
+            m_bHaveExtent = m_a->track_box().envelope(&m_a->el, &m_sExtent);
     }
     void ResetReading() override
     {
-        m_iNext = 0;
-        m_seg = 0;
-        m_pt = 0;
+        Rewind();
+        m_in_meta = false;
+        m_track_k = -1;
+        m_sf.reset();
     }
-    OGRFeature* GetNextRawFeature()
+    // Whole metas and whole segments are skipped by their sums.
+    OGRFeature* Find(GIntBig fid) override
     {
-        const seg_ref* sr;
-        int i;
-        fsh_track_point_t p;
-        if (!Next(&sr, &i, &p))
-            return nullptr;
-        return Make(m_iNext++, *sr, i, p);
+        auto saved = std::make_tuple(m_m, m_in_meta, m_track_k, m_track, m_name, m_g, m_sf, m_seg, m_pt);
+        uint64_t skip = Seek(fid);
+        m_in_meta = false;
+        m_track_k = -1;
+        OGRFeature* feat = nullptr;
+        while (NextMeta()) {
+            uint64_t n = m_a->meta_points(m_m);
+            if (skip >= n) {
+                skip -= n;
+                m_iNext += static_cast<GIntBig>(n);
+                continue;
+            }
+            for (m_g = 0; m_g < m_m.guid_cnt; m_g++) {
+                const seg_entry* e = m_a->find_seg(fsh_guid_at(m_m.guid, m_g));
+                if (!e)
+                    continue;
+                if (skip >= e->written) {
+                    skip -= e->written;
+                    m_iNext += e->written;
+                    continue;
+                }
+                if (!m_a->segment(e->guid, &m_sf, &m_seg))
+                    break;
+                for (int i = 0; i < m_seg.pt_cnt; i++) {
+                    fsh_track_point_t p = fsh_track_point(&m_seg, i);
+                    if (fsh_point_written(&p) && skip-- == 0) {
+                        m_i = i;
+                        m_p = p;
+                        feat = new OGRFeature(m_poFeatureDefn);
+                        brine_arrow::feature_sink s{feat};
+                        Fill(s);
+                        feat->SetFID(fid);
+                        break;
+                    }
+                }
+                break;
+            }
+            break;
+        }
+        std::tie(m_m, m_in_meta, m_track_k, m_track, m_name, m_g, m_sf, m_seg, m_pt) = saved;
+        return feat;
     }
 };
 
@@ -526,28 +999,29 @@ class OGRFshDataSource final : public GDALDataset
     std::vector<std::unique_ptr<OGRLayer>> m_layers;
 
   public:
-    bool Open(const char* path)
+    bool Open(GDALOpenInfo* oi, const char* path)
     {
-        auto a = std::make_shared<fsh_archive>();
-        if (!brine_gdal::read_file(path, FSH_MAX_FILE, &a->file))
+        auto a = std::make_shared<fsh_source>();
+        std::string cut;
+        if (!a->open(path, &cut))
             return false;
-        char err[256];
-        int r = fsh_archive_read_mem(a->file.data(), a->file.size(), a.get(), err, sizeof err);
-        if (r != 0) {
-            CPLError(CE_Failure, r == -2 ? CPLE_OutOfMemory : CPLE_AppDefined, "%s: %s", path, err);
+        static const char* const names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
+        uint64_t counts[L_KINDS];
+        for (int i = 0; i < L_KINDS; i++)
+            counts[i] = a->count(i);
+        if (!brine_gdal::within_max_features(oi, path, names, counts, L_KINDS))
             return false;
-        }
-        uint64_t guid;
-        fsh_wpt_data_t w;
-        for (const fsh_block_t* b = a->blk; (b = fsh_next_wpt(b, &guid, &w)); b++)
-            a->wpts.push_back(b);
-        raw_box track_box;
+        // A card copied in part: brinecast refuses it, but a GIS user
+        // wants the records of every FLOB that is there.
+        SetMetadataItem("FLOBS_READ", CPLSPrintf("%d", a->flob_cnt));
+        if (!cut.empty())
+            CPLError(CE_Warning, CPLE_AppDefined, "%s: the file is cut short: %s; the layers hold the records "
+                     "that lie before the cut", path, cut.c_str());
         m_layers.emplace_back(new OGRFshWaypointLayer(a));
         m_layers.emplace_back(new OGRFshRouteLayer(a));
         m_layers.emplace_back(new OGRFshRoutePointLayer(a));
-        auto* points = new OGRFshTrackPointLayer(a, &track_box);
-        m_layers.emplace_back(new OGRFshTrackLayer(a, track_box));
-        m_layers.emplace_back(points);
+        m_layers.emplace_back(new OGRFshTrackLayer(a));
+        m_layers.emplace_back(new OGRFshTrackPointLayer(a));
         return true;
     }
     int GetLayerCount() override { return static_cast<int>(m_layers.size()); }
@@ -608,7 +1082,7 @@ GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
         return nullptr;
     try {
         auto ds = std::make_unique<OGRFshDataSource>();
-        if (!ds->Open(path.c_str()))
+        if (!ds->Open(poOpenInfo, path.c_str()))
             return nullptr;
         ds->SetDescription(poOpenInfo->pszFilename);
         return ds.release();
@@ -631,6 +1105,7 @@ void GDALRegister_RL90FSH()
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "fsh FSH");
     d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    d->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, brine_gdal::open_option_list);
     d->SetMetadataItem("DMD_BRINE_VERSION", BRINE_VERSION);
     d->pfnIdentify = FshIdentify;
     d->pfnOpen = FshOpen;

@@ -28,6 +28,7 @@ golden(empty_input PROG brinecast INPUT empty STATUS 1)
 golden(pipe_input PROG brinecast INPUT pipe PIPE sample STATUS 1 ARGS -c)
 golden(bad_magic PROG brinecast INPUT bad_magic STATUS 1)
 golden(flobs_missing PROG brinecast INPUT flobs_missing STATUS 1 ARGS -c)
+golden(flob_cut_inside PROG brinecast INPUT flob_cut_inside STATUS 1 ARGS -q)
 
 # Documents, compared whole. Their names say source~format; the real
 # clients read the same files (tests/clients).

@@ -5,12 +5,26 @@
 // read as text, every geometry exported, and the count, extent and the
 // last feature by its FID asked. The
 // drivers must never end or corrupt the host: a sanitizer report, a crash
-// or a hang is a failure; a file that does not open is fine.
+// or a hang is a failure; a file that does not open is fine. What they
+// cost is bounded by the input, whatever it holds:
+//   memory held  <= 8 MiB + input bytes beyond the input itself (which
+//                   GDAL's memory file system holds), at every point of
+//                   the run that is sampled: after the open, after each
+//                   layer's count and extent, after its iteration (GDAL's
+//                   own objects take about 3 MiB of it);
+//   CPU time of the open, the counts and the extents (with -t only: the
+//   suite holds no timed test; bench/hostile.sh runs it)
+//                <= 0.05 s + 100 ns * input bytes.
+// A count that were found by walking the features would not end: a track
+// meta may name a segment 255 times, 37 million features per FLOB.
 //
 // Built with -fsanitize=fuzzer it is a libFuzzer target (tests/fuzz/
 // gdal_run.sh). Built without, it replays and mutates inputs:
-//   gdal_fuzz_replay [-m MUTATIONS] FILE...   (FILE: an input, or a .hex
-//                                              corpus of "name hexbytes")
+//   gdal_fuzz_replay [-t] [-m MUTATIONS] FILE...   (FILE: an input, or a
+//                                                   .hex corpus of "name
+//                                                   hexbytes")
+#include <ctime>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +42,52 @@
 #include "ogr_api.h"
 #include "ogr_recordbatch.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINE_ASAN 1
+#endif
+#endif
+#ifdef BRINE_ASAN
+// The sanitizer's allocator, in the runtime of both compilers.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 extern "C" void GDALRegisterMe();
+
+// Bytes the process has allocated and not released.
+static size_t allocated()
+{
+#ifdef BRINE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+static bool time_bound = false;
+static double most_held = 0;  // the most memory held beyond the input, in MiB
+
+static double cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Ends the run when the input made the drivers cost more than its bound.
+static void bounded(const char* what, double got, double bound, size_t size)
+{
+    if (got <= bound)
+        return;
+    std::fprintf(stderr, "gdal_fuzz: %s %.3g exceeds its bound %.3g for an input of %zu bytes\n", what, got, bound,
+                 size);
+    std::abort();
+}
 
 static void exercise(const uint8_t* data, size_t size)
 {
@@ -42,22 +101,45 @@ static void exercise(const uint8_t* data, size_t size)
     const char* path = "/vsimem/input";
     VSIFCloseL(VSIFileFromMemBuffer(path, const_cast<GByte*>(data), static_cast<vsi_l_offset>(size), FALSE));
     const char* const drivers[] = {"RL90FSH", "ADMTrack", nullptr};
+    const size_t base = allocated();
+    const double held_bound = 8.0 * 1024 * 1024 + static_cast<double>(size);
+    const double t0 = cpu_seconds();
     GDALDatasetH ds = GDALOpenEx(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    auto held = [&] {
+        double h = static_cast<double>(allocated()) - static_cast<double>(base);
+        most_held = std::max(most_held, h / 1048576);
+        bounded("memory held", h, held_bound, size);
+    };
     if (ds) {
+        held();
+        std::vector<GIntBig> counts;
         for (int i = 0; i < GDALDatasetGetLayerCount(ds); i++) {
             OGRLayerH l = GDALDatasetGetLayer(ds, i);
             OGREnvelope env;
             OGR_L_GetExtent(l, &env, TRUE);
-            GIntBig n = OGR_L_GetFeatureCount(l, TRUE);
+            counts.push_back(OGR_L_GetFeatureCount(l, TRUE));
+            held();
+        }
+        if (time_bound)
+            bounded("CPU seconds of open, counts and extents", cpu_seconds() - t0,
+                    0.05 + 100e-9 * static_cast<double>(size), size);
+        for (int i = 0; i < GDALDatasetGetLayerCount(ds); i++) {
+            OGRLayerH l = GDALDatasetGetLayer(ds, i);
+            GIntBig n = counts[static_cast<size_t>(i)];
             OGRFeatureH f;
             // A track meta may name a segment 255 times: past a few
             // thousand features a layer only repeats itself, and the last
             // one is asked by its FID below.
-            for (int read = 0; read < 4000 && (f = OGR_L_GetNextFeature(l)) != nullptr; read++) {
+            // A track's geometry holds the points of every segment it
+            // names: past 16 MiB of geometry a layer is left too.
+            size_t geometry = 0;
+            for (int read = 0; read < 4000 && geometry < (size_t{16} << 20) && (f = OGR_L_GetNextFeature(l)) != nullptr;
+                 read++) {
                 for (int k = 0; k < OGR_F_GetFieldCount(f); k++)
                     (void)OGR_F_GetFieldAsString(f, k);
                 if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
                     std::vector<unsigned char> wkb(static_cast<size_t>(OGR_G_WkbSize(g)));
+                    geometry += wkb.size();
                     OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
                 }
                 OGR_F_Destroy(f);
@@ -77,6 +159,7 @@ static void exercise(const uint8_t* data, size_t size)
                     batch.release(&batch);
                 stream.release(&stream);
             }
+            held();
         }
         (void)GDALGetMetadata(ds, nullptr);
         GDALClose(ds);
@@ -127,6 +210,10 @@ int main(int argc, char** argv)
     std::vector<std::vector<uint8_t>> all;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
+        if (a == "-t") {
+            time_bound = true;
+            continue;
+        }
         if (a == "-m" && i + 1 < argc) {
             mutations = std::atoi(argv[++i]);
             continue;
@@ -148,7 +235,8 @@ int main(int argc, char** argv)
             exercise(x.data(), x.size());
         }
     }
-    std::printf("%d inputs, %d runs through the GDAL drivers\n", inputs, runs);
+    std::printf("%d inputs, %d runs through the GDAL drivers, at most %.1f MiB held beyond an input\n", inputs, runs,
+                most_held);
     GDALDestroyDriverManager();
     return inputs ? 0 : 1;
 }

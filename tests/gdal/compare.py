@@ -3,8 +3,10 @@
 # The GDAL drivers give the values that the programs write: for every
 # fixture, each feature is compared with brinecast's GPX and CSV documents
 # (or keelread's CSV lines), digit for digit where a document has the
-# digits. A fixture that a program refuses must not open either; an ADM
-# file that keelread reads whole must open. Every layer also keeps GDAL's
+# digits. A fixture that a program refuses must not open either, but for
+# an archive cut short: it opens with a warning and the records of the
+# FLOBs it holds, compared with brinecast's documents of those FLOBs; an
+# ADM file that keelread reads whole must open. Every layer also keeps GDAL's
 # promises: its count is the features it gives, GetFeature has nothing
 # outside [0, count), and its extent is its features' extremes.
 #
@@ -131,16 +133,47 @@ def compare_points(case, feats, elems, decimals, timed):
                       where + " %s %r vs %r" % (field, v, text))
 
 
+def cut_archive_reference(case, path):
+    """An archive that brinecast refuses may open when it is cut short: then
+    with a warning, and with the records of the FLOBs that it holds, which
+    brinecast gives for the same file with its header's FLOB count set to
+    the FLOBs the driver read. Returns that file, or None."""
+    warnings = []
+    gdal.PushErrorHandler(lambda cls, no, msg: warnings.append((cls, msg)))
+    try:
+        ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+    except RuntimeError:
+        return None
+    finally:
+        gdal.PopErrorHandler()
+    check(any(cls == gdal.CE_Warning and "cut short" in msg for cls, msg in warnings),
+          "%s: brinecast refuses it, the driver opens it without a warning that it is cut short" % case)
+    flobs = int(ds.GetMetadataItem("FLOBS_READ"))
+    if flobs == 0:
+        for i in range(ds.GetLayerCount()):
+            check(ds.GetLayer(i).GetFeatureCount() == 0, "%s: no FLOB read, features in %s" % (case, ds.GetLayer(i).GetName()))
+        return None
+    ref = path + ".flobs_read"
+    with open(path, "rb") as f:
+        b = bytearray(f.read())
+    b[16:18] = flobs.to_bytes(2, "little")
+    with open(ref, "wb") as f:
+        f.write(b)
+    return ref
+
+
 def compare_fsh(case, path):
     status, gpx, _ = run(brinecast, ["-q", "-f", "gpx"], path)
+    programs_path = path
     if status != 0:
-        try:
-            gdal.OpenEx(path, gdal.OF_VECTOR)
-            failures.append("%s: brinecast refuses it, the driver opens it" % case)
-        except RuntimeError:
-            pass
-        return
-    _, csv, _ = run(brinecast, ["-q", "-c"], path)
+        programs_path = cut_archive_reference(case, path)
+        if programs_path is None:
+            return
+        status, gpx, _ = run(brinecast, ["-q", "-f", "gpx"], programs_path)
+        check(status == 0, "%s: brinecast refuses the FLOBs that the driver read" % case)
+        if status != 0:
+            return
+    _, csv, _ = run(brinecast, ["-q", "-c"], programs_path)
     csv = csv.decode("latin-1")
     ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
     layers = {ds.GetLayer(i).GetName(): check_layer(case, ds.GetLayer(i)) for i in range(ds.GetLayerCount())}
@@ -188,7 +221,9 @@ def compare_fsh(case, path):
               where + " temperature %s vs %s" % (shown(tempr), cols[7]))
 
 
-def compare_adm(case, path):
+def compare_adm(case, path, cut=False):
+    """cut: a copy of a track file cut short, which must open with
+    keelread's points and its report of what was left out as warnings."""
     status, csv, err = run(keelread, ["-f", "csv"], path)
     rows = [l.split(": ", 1)[1].split(",") for l in csv.decode("latin-1").splitlines() if ": " in l and l[:3].strip().isdigit()]
     del messages[:]
@@ -196,10 +231,16 @@ def compare_adm(case, path):
         ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["ADMTrack"])
     except RuntimeError:
         # The header check may refuse a damaged file that keelread reads,
-        # never one that it reads whole.
+        # never one that it reads whole, nor one cut short.
         check(not (status == 0 and not err and rows), case + ": keelread reads it whole, the driver refuses it")
+        check(not cut, case + ": cut short, the driver refuses it")
         return False
     check(status == 0, case + ": keelread refuses it, the driver opens it")
+    if cut:
+        want = [l.replace("keelread: ", path + ": ", 1).replace("; none written", "; none read")
+                for l in err.decode("latin-1").splitlines()]
+        got = [msg for cls, msg in messages if cls == gdal.CE_Warning]
+        check(got == want, "%s: warnings %r, keelread says %r" % (case, got, want))
     if b"track points" in err:
         check(any(cls == gdal.CE_Warning for cls, _ in messages),
               case + ": keelread leaves points out, the driver opens it without a warning")
@@ -230,6 +271,22 @@ with tempfile.TemporaryDirectory() as work:
         else:
             compare_fsh(case, path)
         fixtures += 1
+    # Copies of the samples cut short: the track file at every byte after
+    # its header, the archive at every few bytes of its records and around
+    # the end of its first FLOB. Each opens with what it holds.
+    for name, cuts in (("adm_sample", None),
+                       ("sample", list(range(42, 1200, 3)) + list(range(65550, 65600)) + list(range(65578, 66400, 5)))):
+        path = os.path.join(work, name)
+        whole = open(path, "rb").read()
+        for at in cuts or range(45, len(whole)):
+            cut_path = "%s_cut%d" % (path, at)
+            with open(cut_path, "wb") as f:
+                f.write(whole[:at])
+            if cuts is None:
+                adm_opened += compare_adm("%s cut at %d" % (name, at), cut_path, cut=True)
+            else:
+                compare_fsh("%s cut at %d" % (name, at), cut_path)
+            os.unlink(cut_path)
 print("%d fixtures (%d ADM files opened), %d FSH and %d ADM features compared, %d differences" %
       (fixtures, adm_opened, compared["fsh"], compared["adm"], len(failures)))
 # Each driver must have been compared, not only the one that opened most.
