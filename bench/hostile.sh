@@ -4,10 +4,13 @@
 # blocks, and of track metas that name one segment 255 times, grown to
 # FLOBS FLOBs (default 32767: 2 GiB) by repeating the last FLOB of the
 # descriptions in bench/hostile, opened and counted by the GDAL plugin
-# (`ogrinfo -so -al`), from the file and from a zip of it (/vsizip/), beside
-# brinecast's own run over the same file (CSV to /dev/null). Wall time and
-# peak memory of each.
-#   bench/hostile.sh [BUILD_DIR] [FLOBS] [WORK_DIR]
+# (`ogrinfo -so -al`: every layer's count and extent), from the file and
+# from a zip of it (/vsizip/); beside brinecast's reading alone (fsh_read)
+# and its own run (CSV to /dev/null; not for the metas: their documents
+# hold 37 million points per FLOB). The metas also at 256 FLOBs (16 MiB).
+# Wall time and peak memory of each; then the fuzz harness's bounds of
+# memory and time (gdal_fuzz_replay -t) on the archives of 256 FLOBs.
+#   bench/hostile.sh [BUILD_DIR] [FLOBS] [WORK_DIR]     (BRINE_BENCH=ON)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -20,23 +23,10 @@ fixgen=$build/fixgen
 export GDAL_DRIVER_PATH=$build/gdal/plugins LC_ALL=C
 
 # DESCRIPTION OUT: the description's archive with its last FLOB repeated
-# up to $flobs FLOBs, and the header's FLOB count set to match.
+# up to $flobs FLOBs.
 grow() {
   "$fixgen" "$1" "$work/one" > /dev/null
-  /usr/bin/python3 - "$work/one" "$2" "$flobs" << 'EOF'
-import sys
-src, dst, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
-b = open(src, "rb").read()
-have = (len(b) - 28) // 65536
-head = bytearray(b[:28])
-head[16:18] = n.to_bytes(2, "little")
-last = b[28 + (have - 1) * 65536:28 + have * 65536]
-with open(dst, "wb") as f:
-    f.write(head)
-    f.write(b[28:28 + (have - 1) * 65536])
-    for _ in range(n - have + 1):
-        f.write(last)
-EOF
+  /usr/bin/python3 "$root/bench/hostile/grow.py" "$work/one" "$2" "$flobs"
 }
 
 # LABEL COMMAND...: one line of wall seconds and peak RSS in MiB.
@@ -52,15 +42,29 @@ measure() {
     'BEGIN { printf "%-36s %8.2f s %9.1f MiB  status %d\n", l, s, k / 1024, st }'
 }
 
-for w in tiny_routes empty_blocks repeat_metas; do
-  f=$work/$w.fsh
-  grow "$root/bench/hostile/$w.txt" "$f"
-  size=$(stat -c %s "$f")
+# KIND FLOBS
+run() {
+  local w=$1 n=$2 f=$work/$1.fsh
+  flobs=$n grow "$root/bench/hostile/$w.txt" "$f"
   (cd "$work" && rm -f "$w.zip" && zip -q -9 "$w.zip" "$w.fsh")
-  echo "$w: $flobs FLOBs, $size bytes, zipped $(stat -c %s "$work/$w.zip") bytes"
-  measure "  brinecast -q -c > /dev/null" sh -c '"$1" -q -c < "$2" > /dev/null' sh "$build/src/brinecast" "$f"
-  measure "  ogrinfo -so -al FILE" ogrinfo -ro -so -al "$f"
-  grep -E '^Feature Count' "$work/out" | tr '\n' ' ' | sed 's/^/    /; s/ $/\n/'
-  measure "  ogrinfo -so -al /vsizip/FILE.zip" ogrinfo -ro -so -al "/vsizip/$work/$w.zip/$w.fsh"
-  rm -f "$f" "$work/$w.zip"
+  echo "$w: $n FLOBs, $(stat -c %s "$f") bytes, zipped $(stat -c %s "$work/$w.zip") bytes"
+  measure "  fsh_read (brinecast's reading)" sh -c '"$1" < "$2"' sh "$build/bench/fsh_read" "$f"
+  [ "$w" = repeat_metas ] ||
+    measure "  brinecast -q -c > /dev/null" sh -c '"$1" -q -c < "$2" > /dev/null' sh "$build/src/brinecast" "$f"
+  measure "  ogrinfo -ro -so -al FILE" ogrinfo -ro -so -al "$f"
+  grep -E '^Feature Count' "$work/out" | sed 's/Feature Count: //' | tr '\n' ' ' | sed 's/^/    counts: /; s/ $/\n/'
+  measure "  ogrinfo -ro -so -al /vsizip/FILE.zip" ogrinfo -ro -so -al "/vsizip/$work/$w.zip/$w.fsh"
+  rm -f "$work/$w.zip"
+  [ "$n" != 256 ] || cp "$f" "$work/${w}_256"
+  rm -f "$f"
+}
+
+for w in tiny_routes empty_blocks repeat_metas; do
+  run "$w" "$flobs"
 done
+run repeat_metas 256
+for w in tiny_routes empty_blocks; do
+  [ -f "$work/${w}_256" ] || { flobs=256 grow "$root/bench/hostile/$w.txt" "$work/${w}_256"; }
+done
+echo "fuzz harness bounds (memory held <= 8 MiB + input, open+counts+extents CPU <= 0.05 s + 100 ns/byte):"
+"$build/tests/gdal_fuzz_replay" -t "$work"/*_256
