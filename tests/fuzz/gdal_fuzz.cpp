@@ -147,15 +147,17 @@ static void exercise(const uint8_t* data, size_t size)
             if (n > 0 && (f = OGR_L_GetFeature(l, n - 1)) != nullptr)
                 OGR_F_Destroy(f);
             // The Arrow stream (native for the point layers), in batches of
-            // 1000, the first four.
+            // 1000, the first four; a line layer's first feature alone (a
+            // track's line holds up to 1.2 million points).
             ArrowArrayStream stream;
-            const char* const options[] = {"MAX_FEATURES_IN_BATCH=1000", nullptr};
+            const bool points = wkbFlatten(OGR_L_GetGeomType(l)) == wkbPoint;
+            const char* const options[] = {points ? "MAX_FEATURES_IN_BATCH=1000" : "MAX_FEATURES_IN_BATCH=1", nullptr};
             if (OGR_L_GetArrowStream(l, &stream, const_cast<char**>(options))) {
                 ArrowSchema schema;
                 if (stream.get_schema(&stream, &schema) == 0)
                     schema.release(&schema);
                 ArrowArray batch;
-                for (int k = 0; k < 4 && stream.get_next(&stream, &batch) == 0 && batch.release; k++)
+                for (int k = 0; k < (points ? 4 : 1) && stream.get_next(&stream, &batch) == 0 && batch.release; k++)
                     batch.release(&batch);
                 stream.release(&stream);
             }

@@ -4,7 +4,7 @@
 # corpora of both programs and of the drivers, and the worst uploads of
 # HOSTILE_DIR grown to 64 FLOBs (the smallest routes, empty blocks,
 # segment-repeating metas: 2.3 billion track points, whose tracks cost a
-# second each, so with a few mutations only), each with mutations, within
+# second each, so with two mutations only), each with mutations, within
 # the harness's bound of memory.
 #   replay.sh FIXGEN REPLAY DATA_DIR CORPUS_DIR MUTATIONS [HOSTILE_DIR]
 set -eu
@@ -22,6 +22,6 @@ if [ -n "$hostile" ]; then
     /usr/bin/python3 "$hostile/grow.py" "$work/one" "$work/grown/${w}_64" 64
   done
   rm "$work/one"
-  "$replay" -m 4 "$work/grown"/*
+  "$replay" -m 2 "$work/grown"/*
 fi
 "$replay" -m "$mutations" "$work/fixtures"/* "$corpus"/*.hex
