@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -118,7 +119,9 @@ class fsh_source
     VSILFILE* fp = nullptr;
     int flob_cnt = 0;                                    // FLOBs read
     std::vector<std::array<uint64_t, L_KINDS>> start;   // records before each FLOB, flob_cnt + 1
-    std::vector<seg_entry> segs;                        // by GUID, the last block of each
+    // By GUID, the last block of each. A deque: it grows without copying,
+    // so that building it never holds it twice.
+    std::deque<seg_entry> segs;
     raw_box box[L_KINDS];                               // waypoints, routes (and points), tracks
     bool track_box_known = false;
     const ellipsoid_t el = wgs84();
