@@ -6,7 +6,9 @@
 # digits. A fixture that a program refuses must not open either, but for
 # an archive cut short: it opens with a warning and the records of the
 # FLOBs it holds, compared with brinecast's documents of those FLOBs; an
-# ADM file that keelread reads whole must open. Every layer also keeps GDAL's
+# ADM file that keelread reads whole must open, and one cut short opens
+# with keelread's report of what it left out as warnings (a file that
+# opens though keelread leaves parts out warns). Every layer also keeps GDAL's
 # promises: its count is the features it gives, GetFeature has nothing
 # outside [0, count), and its extent is its features' extremes.
 #
@@ -225,6 +227,7 @@ def compare_adm(case, path, cut=False):
     """cut: a copy of a track file cut short, which must open with
     keelread's points and its report of what was left out as warnings."""
     status, csv, err = run(keelread, ["-f", "csv"], path)
+    cut = cut and status == 0  # cut inside its header, it is refused by both
     rows = [l.split(": ", 1)[1].split(",") for l in csv.decode("latin-1").splitlines() if ": " in l and l[:3].strip().isdigit()]
     del messages[:]
     try:
@@ -241,9 +244,9 @@ def compare_adm(case, path, cut=False):
                 for l in err.decode("latin-1").splitlines()]
         got = [msg for cls, msg in messages if cls == gdal.CE_Warning]
         check(got == want, "%s: warnings %r, keelread says %r" % (case, got, want))
-    if b"track points" in err:
-        check(any(cls == gdal.CE_Warning for cls, _ in messages),
-              case + ": keelread leaves points out, the driver opens it without a warning")
+    elif err:
+        got = [msg for cls, msg in messages if cls == gdal.CE_Warning]
+        check(got, "%s: keelread says %r, the driver opens it without a warning" % (case, err.decode("latin-1")))
     feats = check_layer(case, ds.GetLayer(0))
     check(len(feats) == len(rows), case + " points %d vs %d" % (len(feats), len(rows)))
     for f, r in zip(feats, rows):
@@ -267,7 +270,10 @@ with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, case)
         subprocess.run([fixgen, os.path.join(data, name), path], check=True, capture_output=True)
         if case.startswith("adm_"):
-            adm_opened += compare_adm(case, path)
+            # A description that cuts the file makes a file cut short.
+            with open(os.path.join(data, name)) as d:
+                cut = any(l.split()[:1] == ["cut"] for l in d)
+            adm_opened += compare_adm(case, path, cut=cut)
         else:
             compare_fsh(case, path)
         fixtures += 1
