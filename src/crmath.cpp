@@ -467,12 +467,12 @@ inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double*
     head c = t.cos1[j];
     dd s = fast_two_sum(S.hi, c.x1 * uh);
     *hi = s.hi;
-    *lo = s.lo + (S.lo + (c.x1 * ul + c.x2 * u + (C.hi - S.hi * u) * rl - S.hi * cu - C.hi * u * su));
+    *lo = s.lo + (S.lo + ((c.x1 * ul + c.x2 * u) + ((C.hi - S.hi * u) * rl - (S.hi * cu + C.hi * u * su))));
   } else {
     head c = t.sin1[j];
     dd s = fast_two_sum(C.hi, -(c.x1 * uh));
     *hi = s.hi;
-    *lo = s.lo + (C.lo - (c.x1 * ul + c.x2 * u + (S.hi + C.hi * u) * rl + C.hi * cu - S.hi * u * su));
+    *lo = s.lo + (C.lo - ((c.x1 * ul + c.x2 * u) + ((S.hi + C.hi * u) * rl + (C.hi * cu - S.hi * u * su))));
   }
 }
 
@@ -547,12 +547,14 @@ inline void atan_core(double ah, double al, double* hi, double* lo)
   double d = ah - j * (1.0 / 128), dh, dl;
   split_small(d, &dh, &dl);
   const double* k = t.atan_dk[j];
-  double P = k[0] + d * (k[1] + d * (k[2] + d * (k[3] + d * (k[4] + d * (k[5] + d * (k[6] + d * k[7]))))));
+  // Estrin's scheme: the same terms, a shorter chain of operations.
+  double d2 = d * d;
+  double P = ((k[0] + d * k[1]) + d2 * (k[2] + d * k[3])) + d2 * d2 * ((k[4] + d * k[5]) + d2 * (k[6] + d * k[7]));
   dd A = t.atan128[j];
   head G = t.atan_d1[j];
   dd s = fast_two_sum(A.hi, G.x1 * dh);
   *hi = s.hi;
-  *lo = s.lo + (A.lo + (G.x1 * dl + G.x2 * d + (G.x1 + 2 * k[0] * d) * al + d * d * P));
+  *lo = s.lo + (A.lo + ((G.x1 * dl + G.x2 * d) + ((G.x1 + 2 * k[0] * d) * al + d2 * P)));
 }
 
 // base - atan(ah + al) (minus false: base + atan) as hi + lo, where base
@@ -659,7 +661,7 @@ inline bool acos_approx(double x, cr_approx* a)
 // by 2^-96 n: r = rh + rl within 2^-77, |rh| <= 2^-8.5. With T = 2^(j/128)
 // (within 2^-100) and Q = 1/2 + rh/6 + ... + rh^4/720 (the rest of e^r
 // below 2^-71):
-//   T e^r = T + T1 uh + [T.lo + T1 ul + T2 rh + T (rl + rl rh + rh^2 Q)]
+//   T e^r = T + T1 uh + [T.lo + T1 ul + T2 rh + T (rl (1 + rh) + rh^2 Q)]
 // (T = T1 + T2 as a multiplier, rh = uh + ul): T1 uh exact, the leading
 // sum exact (T >= 1 > |T1 uh|); the bracket, below 2^-17 of the value,
 // has eleven rounded operations of 2^-53 of it: 2^-67.
@@ -672,14 +674,15 @@ inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
   long long nn = static_cast<long long>(n);
   int j = static_cast<int>(nn & 127);
   *scale = static_cast<int>(nn >> 7);
-  double Q = 0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720))));
+  double r2 = rh * rh;
+  double Q = (0.5 + rh * (1.0 / 6)) + r2 * ((1.0 / 24 + rh * (1.0 / 120)) + r2 * (1.0 / 720));
   double uh, ul;
   split_small(rh, &uh, &ul);
   dd T = t.exp2_128[j];
   head T1 = t.exp2_1[j];
   dd s = fast_two_sum(T.hi, T1.x1 * uh);
   *hi = s.hi;
-  *lo = s.lo + (T.lo + (T1.x1 * ul + T1.x2 * rh + T.hi * (rl + rl * rh + rh * rh * Q)));
+  *lo = s.lo + (T.lo + ((T1.x1 * ul + T1.x2 * rh) + T.hi * (rl * (1 + rh) + r2 * Q)));
 }
 
 // The result is normal: 2^scale with scale in [-1021, 1022] times hi in
@@ -726,8 +729,9 @@ inline void log_core(double b, double* lh, double* ll)
   double mh = (m + shifter) - shifter, ml = m - mh;
   dd tt = two_sum(r * mh - 1, r * ml);
   double th = tt.hi, tl = tt.lo;
-  double P = -0.5 + th * (1.0 / 3 + th * (-0.25 + th * (0.2 + th * (-1.0 / 6 + th * (1.0 / 7 + th * -0.125)))));
-  double rest = tl - tl * th + th * th * P;
+  double t2 = th * th;
+  double P = ((-0.5 + th * (1.0 / 3)) + t2 * (-0.25 + th * 0.2)) + t2 * t2 * ((-1.0 / 6 + th * (1.0 / 7)) + t2 * -0.125);
+  double rest = (tl - tl * th) + t2 * P;
   dd s;
   if (e == 0) {
     s = two_sum(L.hi, th);
@@ -910,15 +914,13 @@ double cr_pow(double b, double y)
       return (b - b) / (b - b);
     if (std::fabs(y) < 0x1p53 && std::fmod(y, 2) != 0)
       sign = -1;
-    b = -b;
+    return sign * cr_pow(-b, y);
   }
   int sub_scale = 0;
   if (b < std::numeric_limits<double>::min()) {
     b *= 0x1p54;
     sub_scale = -54;
   }
-  if (!sub_scale && pow_approx(b, y, &a) && rounds(a, &r))
-    return sign * r;
   dd l = log_dd(b);
   if (sub_scale)
     l = add(l, mul_d(LN2, sub_scale));
