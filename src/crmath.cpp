@@ -420,7 +420,7 @@ inline bool rounds(const cr_approx& a, double* r)
   double lo = a.hi + (a.lo - e), hi = a.hi + (a.lo + e);
   if (lo != hi)
     return false;
-  *r = a.scale ? lo * pow2(a.scale) : lo;  // exact: the result is normal
+  *r = lo * pow2(a.scale);  // exact: the result is normal
   return true;
 }
 
@@ -456,8 +456,9 @@ constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
 inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
 {
   const tables& t = tab();
-  int j = static_cast<int>(round_int(rh * 128));
-  double u = rh - j * (1.0 / 128), uh, ul;
+  double jd = round_int(rh * 128);  // the index, as a double for u
+  int j = static_cast<int>(jd);
+  double u = rh - jd * (1.0 / 128), uh, ul;
   split_small(u, &uh, &ul);
   double v = u * u;
   double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040)));
@@ -543,8 +544,9 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
 inline void atan_core(double ah, double al, double* hi, double* lo)
 {
   const tables& t = tab();
-  int j = static_cast<int>(round_int(ah * 128));
-  double d = ah - j * (1.0 / 128), dh, dl;
+  double jd = round_int(ah * 128);
+  int j = static_cast<int>(jd);
+  double d = ah - jd * (1.0 / 128), dh, dl;
   split_small(d, &dh, &dl);
   const double* k = t.atan_dk[j];
   // Estrin's scheme: the same terms, a shorter chain of operations.
@@ -722,7 +724,7 @@ inline void log_core(double b, double* lh, double* ll)
       e -= 1;
     }
   }
-  int j = static_cast<int>(round_int(m * 128)) - LOGR_J0;
+  int j = static_cast<int>(m * 128 + 0.5) - LOGR_J0;  // round(128 m), ties up
   dd L = t.logr_l[j];
   double r = t.logr_r[j];
   constexpr double shifter = 0x1.8p26;  // m to a multiple of 2^-26
@@ -755,9 +757,8 @@ inline bool pow_approx(double b, double y, cr_approx* a)
 {
   double lh, ll;
   log_core(b, &lh, &ll);
-  dd z = two_prod(y, lh);
-  z = fast_two_sum(z.hi, z.lo + y * ll);
-  return exp_approx(z.hi, z.lo, EPS_EXP + std::fabs(y) * 0x1.8p-64, a);
+  dd z = two_prod(y, lh);  // z.lo + y ll is below 2^-52 |z.hi|, as exp takes it
+  return exp_approx(z.hi, z.lo + y * ll, EPS_EXP + std::fabs(y) * 0x1.8p-64, a);
 }
 
 }  // namespace
@@ -895,13 +896,10 @@ double cr_pow(double b, double y)
 {
   // The fast path first, for b positive, normal and finite and y finite
   // (b = 1 and y = 0 give exactly 1 there).
-  uint64_t bb, yb;
-  std::memcpy(&bb, &b, sizeof bb);
-  std::memcpy(&yb, &y, sizeof yb);
   cr_approx a;
   double r;
-  if (bb - 0x0010000000000000u < 0x7fe0000000000000u && (yb << 1) < 0xffe0000000000000u && pow_approx(b, y, &a) &&
-      rounds(a, &r))
+  if (b >= std::numeric_limits<double>::min() && b <= std::numeric_limits<double>::max() &&
+      std::fabs(y) <= std::numeric_limits<double>::max() && pow_approx(b, y, &a) && rounds(a, &r))
     return r;
   // The special operands (zero, infinite or NaN b or y, b = 1, y = 0)
   // have results that the C standard fixes exactly: every library agrees.
