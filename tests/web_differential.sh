@@ -83,8 +83,26 @@ queue() {
 }
 flush() {
   [ -s "$work/jobs" ] || return 0
-  # 2026-01-02T03:04:05Z, the frozen time of frozen_time.sh.
-  node "$(dirname "$0")/web_batch.mjs" "$cli" 1767323045 "$work/jobs" || { echo "the batch of web runs failed"; exit 1; }
+  # Node 20 has been seen to die of a segmentation fault in such a batch,
+  # rarely and only on a loaded machine, never twice in a row. A batch that
+  # node itself ends by a signal is said so and resumed in a new process
+  # from the first run that wrote no status (that run starts again whole:
+  # its files are opened anew); every run is still compared below. Any
+  # other failure, or a third crash, fails the test.
+  local attempt status
+  for attempt in 1 2 3; do
+    status=0
+    # 2026-01-02T03:04:05Z, the frozen time of frozen_time.sh.
+    node "$(dirname "$0")/web_batch.mjs" "$cli" 1767323045 "$work/jobs" || status=$?
+    [ "$status" = 0 ] && break
+    if [ "$status" -le 128 ] || [ "$attempt" = 3 ]; then
+      echo "the batch of web runs failed (status $status)"
+      exit 1
+    fi
+    echo "node ended the batch of web runs by signal $((status - 128)); resuming it in a new process" >&2
+    awk -F'\t' '{ if (system("test -e \"" $5 "\"") != 0) print }' "$work/jobs" > "$work/jobs.left"
+    mv "$work/jobs.left" "$work/jobs"
+  done
   : > "$work/jobs"
   local d
   for ((d = 1; d <= queued; d++)); do
