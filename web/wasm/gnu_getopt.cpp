@@ -87,20 +87,20 @@ int getopt(int argc, char* const argv[], const char* optstring)
   }
 
   const char c = *nextchar++;
-  const char* spec = c ? std::strchr(optstring, c) : nullptr;
+  const char* letter = c ? std::strchr(optstring, c) : nullptr;
   if (*nextchar == '\0')
     optind++;
-  if (!spec || c == ':' || c == ';') {
+  if (!letter || c == ':' || c == ';') {
     if (opterr && optstring[0] != ':')
       std::fprintf(stderr, "%s: invalid option -- '%c'\n", argv[0], c);
     optopt = static_cast<unsigned char>(c);
     return '?';
   }
-  if (spec[1] == ':') {
+  if (letter[1] == ':') {
     if (*nextchar != '\0') {
       optarg = const_cast<char*>(nextchar);
       optind++;
-    } else if (spec[2] == ':') {
+    } else if (letter[2] == ':') {
       optarg = nullptr;  // an optional argument is attached or absent
     } else if (optind == argc) {
       if (opterr && optstring[0] != ':')
