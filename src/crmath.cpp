@@ -905,13 +905,11 @@ double cr_pow(double b, double y)
   // have results that the C standard fixes exactly: every library agrees.
   if (b == 1 || y == 0 || b == 0 || !std::isfinite(b) || !std::isfinite(y))
     return std::pow(b, y);
-  double sign = 1;
   if (b < 0) {
     // Defined for integer y only; the sign from y's parity.
     if (std::nearbyint(y) != y)
       return (b - b) / (b - b);
-    if (std::fabs(y) < 0x1p53 && std::fmod(y, 2) != 0)
-      sign = -1;
+    double sign = std::fabs(y) < 0x1p53 && std::fmod(y, 2) != 0 ? -1 : 1;
     return sign * cr_pow(-b, y);
   }
   int sub_scale = 0;
@@ -924,10 +922,10 @@ double cr_pow(double b, double y)
     l = add(l, mul_d(LN2, sub_scale));
   dd z = mul_d(l, y);
   if (z.hi > 709.8)
-    return sign * std::numeric_limits<double>::infinity();
+    return std::numeric_limits<double>::infinity();
   if (z.hi < -745.2)
-    return sign * 0.0;
+    return 0.0;
   int scale;
   dd e = exp_dd(z, &scale);
-  return sign * std::ldexp(round_dd(e), scale);
+  return std::ldexp(round_dd(e), scale);
 }

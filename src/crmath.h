@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The elementary functions of the geodesy, correctly rounded: each returns
 // the double nearest to the exact value (ties to even), computed from
-// IEEE additions, multiplications and divisions alone, in double-double
-// arithmetic (about 100 bits) and rounded once at the end.
+// IEEE additions, multiplications and divisions alone: first in plain
+// double arithmetic with a proven error bound, which settles the rounding
+// of all but about 2 calls in 1,000, and for those in double-double
+// arithmetic (about 100 bits), rounded once at the end.
 //
 // Why not <cmath>: the documents print positions, bearings and distances
 // digit for digit, and C libraries differ in the last bit of sin, cos,
