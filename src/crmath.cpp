@@ -776,23 +776,30 @@ bool cr_pow_approx(double b, double y, cr_approx* a)
 }
 bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
+// The careful path of both: cos x is sin x a quarter turn on, so cos takes
+// sin's quadrant plus one.
+static double sincos_careful(double x, int quarter_turns)
+{
+  if (!std::isfinite(x))
+    return x - x;
+  int q;
+  dd r = reduce_pio2(x, &q), s, c;
+  sincos_reduced(r, &s, &c);
+  switch ((q + quarter_turns) & 3) {
+    case 0: return round_dd(s);
+    case 1: return round_dd(c);
+    case 2: return -round_dd(s);
+    default: return -round_dd(c);
+  }
+}
+
 double cr_sin(double x)
 {
   cr_approx a;
   double r0;
   if (sincos_approx(x, false, &a) && rounds(a, &r0))
     return r0;
-  if (!std::isfinite(x))
-    return x - x;
-  int q;
-  dd r = reduce_pio2(x, &q), s, c;
-  sincos_reduced(r, &s, &c);
-  switch (q) {
-    case 0: return round_dd(s);
-    case 1: return round_dd(c);
-    case 2: return -round_dd(s);
-    default: return -round_dd(c);
-  }
+  return sincos_careful(x, 0);
 }
 
 double cr_cos(double x)
@@ -801,17 +808,7 @@ double cr_cos(double x)
   double r0;
   if (sincos_approx(x, true, &a) && rounds(a, &r0))
     return r0;
-  if (!std::isfinite(x))
-    return x - x;
-  int q;
-  dd r = reduce_pio2(x, &q), s, c;
-  sincos_reduced(r, &s, &c);
-  switch (q) {
-    case 0: return round_dd(c);
-    case 1: return -round_dd(s);
-    case 2: return -round_dd(c);
-    default: return round_dd(s);
-  }
+  return sincos_careful(x, 1);
 }
 
 double cr_atan(double x)
