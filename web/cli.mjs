@@ -38,7 +38,10 @@ export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env =
   if (!modules.has(name))
     modules.set(name, await WebAssembly.compile(readFileSync(new URL(`${name}.wasm`, import.meta.url))));
   const wasi = new WASI({ version: 'preview1', args: [name, ...args], env, stdin, stdout, stderr, returnOnExit: true });
-  const imports = wasi.getImportObject();
+  // getImportObject() is node 20's (and 19.8's); the node 18 of Debian 12
+  // has only wasiImport, the preview 1 functions, bound to their instance.
+  const imports = typeof wasi.getImportObject === 'function'
+    ? wasi.getImportObject() : { wasi_snapshot_preview1: { ...wasi.wasiImport } };
   let instance;
   if (now !== undefined) {
     imports.wasi_snapshot_preview1.clock_time_get = (id, precision, out) => {

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The README's two Quick start commands, exactly as the README writes them,
+# on a fresh Debian 12: a debootstrap root with nothing but git, cmake, g++,
+# make and ca-certificates, used as root. Fails when either command fails,
+# or when the second ran fewer tests than the host's build registers
+# (the web build's aside, which the Quick start does not make).
+#
+#   .ci/fresh_debian.sh HOST_BUILD
+#
+# HOST_BUILD is a configured build of this clone on the host, whose test
+# list is the reference. The root's tarball and the packages apt fetches
+# are kept in $BRINE_CI_CACHE (default /var/cache/brinecast-ci), outside the
+# clone, so that a second run on the same machine downloads nothing; the
+# root itself is made anew from the tarball every time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+host_build=$(realpath "$1")
+cache=${BRINE_CI_CACHE:-/var/cache/brinecast-ci}
+mirror=${BRINE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+tarball=$cache/bookworm-fresh.tar
+mkdir -p "$cache/archives/partial"
+
+# What the machine's own apt is told (its sources, a proxy, a snapshot's
+# dates), so that the root reaches Debian's archive the way the host does.
+copy_apt_settings() {
+  local root=$1 f
+  if compgen -G '/etc/apt/sources.list.d/*.sources' > /dev/null ||
+     compgen -G '/etc/apt/sources.list.d/*.list' > /dev/null; then
+    rm -f "$root/etc/apt/sources.list"
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] && grep -q -E 'debian|ubuntu' "$f" && cp "$f" "$root$f"
+    done
+  fi
+  for f in /etc/apt/apt.conf.d/*; do
+    [ -f "$f" ] && grep -q -E '^[[:space:]]*Acquire::' "$f" && cp "$f" "$root$f"
+  done
+  return 0
+}
+
+root=$(mktemp -d /var/tmp/brinecast-fresh.XXXXXX)
+mounted=()
+cleanup() {
+  local m
+  for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+mount_all() {
+  mount --bind /proc "$root/proc"; mounted=("$root/proc" "${mounted[@]}")
+  mount --rbind /dev "$root/dev"; mounted=("$root/dev" "${mounted[@]}")
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  mounted=("$root/var/cache/apt/archives" "${mounted[@]}")
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+}
+unmount_all() {
+  local m
+  for m in "${mounted[@]}"; do umount -l "$m"; done
+  mounted=()
+}
+
+if [ ! -s "$tarball" ]; then
+  echo "fresh Debian 12: debootstrap into $root (the tarball is kept in $cache)"
+  debootstrap --variant=minbase bookworm "$root" "$mirror" > "$cache/debootstrap.log"
+  copy_apt_settings "$root"
+  mount_all
+  in_root apt-get update -q
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q git cmake g++ make ca-certificates
+  in_root apt-get clean
+  unmount_all
+  tar -C "$root" -cf "$tarball.new" .
+  mv "$tarball.new" "$tarball"
+else
+  echo "fresh Debian 12: from $tarball"
+  tar -C "$root" -xf "$tarball"
+fi
+copy_apt_settings "$root"
+mount_all
+
+# The submitted tree, as a newcomer clones it.
+git clone -q --no-local "$PWD" "$root/root/brinecast"
+git -C "$root/root/brinecast" checkout -q "$(git rev-parse HEAD)"
+
+# The two commands, read from the README's Quick start block.
+mapfile -t commands < <(awk '/^## Quick start/ {q = 1; next} q && /^```/ {if (b) exit; b = 1; next} b {print}' README.md)
+if [ ${#commands[@]} -ne 2 ]; then
+  echo "fresh Debian 12: the README's Quick start holds ${#commands[@]} commands, not 2" >&2
+  exit 1
+fi
+for i in 0 1; do
+  echo "fresh Debian 12, command $((i + 1)): ${commands[$i]}"
+  start=$SECONDS
+  if ! in_root bash -c "cd /root/brinecast && ${commands[$i]}" > "$root/root/command$i.log" 2>&1; then
+    tail -n 60 "$root/root/command$i.log"
+    echo "fresh Debian 12: command $((i + 1)) failed" >&2
+    exit 1
+  fi
+  echo "fresh Debian 12: command $((i + 1)) passed in $((SECONDS - start)) s"
+done
+grep -E '^[0-9]+% tests passed' "$root/root/command1.log"
+
+# Every test the host registers, but the web build's, ran there too.
+list() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+list "$host_build" | grep -v '^web\.' > "$root/root/host_tests"
+in_root ctest --test-dir /root/brinecast/build -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort > "$root/root/fresh_tests"
+if ! diff "$root/root/host_tests" "$root/root/fresh_tests" > "$root/root/tests.diff"; then
+  echo "fresh Debian 12: the tests differ from the host's (< host only, > fresh only):" >&2
+  cat "$root/root/tests.diff" >&2
+  exit 1
+fi
+echo "fresh Debian 12: $(wc -l < "$root/root/fresh_tests") tests, the host's but the web build's"
