@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The README's two Quick start commands, exactly as the README writes them,
 # on a fresh Debian 12: a debootstrap root with nothing but git, cmake, g++,
-# make and ca-certificates, used as root. Fails when either command fails,
-# or when the second ran fewer tests than the host's build registers
-# (the web build's aside, which the Quick start does not make).
+# make and ca-certificates, used as root. Then the web build in the same
+# root, on Debian's own Node.js, with the page's tests. Fails when any of
+# these fails, or when the root registered other tests than the host's
+# build (HOST_BUILD, configured with the web build).
 #
 #   .ci/fresh_debian.sh HOST_BUILD
 #
@@ -21,9 +22,11 @@ mirror=${BRINE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 tarball=$cache/bookworm-fresh.tar
 mkdir -p "$cache/archives/partial"
 
-# What the machine's own apt is told (its sources, a proxy, a snapshot's
-# dates), so that the root reaches Debian's archive the way the host does.
-copy_apt_settings() {
+# How the machine reaches Debian's archive and npm's registry (apt's
+# sources, a proxy, a snapshot's dates, a local certificate authority,
+# npm's settings): the root is given the same, as a new machine on this
+# network would be.
+copy_network_settings() {
   local root=$1 f
   if compgen -G '/etc/apt/sources.list.d/*.sources' > /dev/null ||
      compgen -G '/etc/apt/sources.list.d/*.list' > /dev/null; then
@@ -35,6 +38,10 @@ copy_apt_settings() {
   for f in /etc/apt/apt.conf.d/*; do
     [ -f "$f" ] && grep -q -E '^[[:space:]]*Acquire::' "$f" && cp "$f" "$root$f"
   done
+  for f in /usr/local/share/ca-certificates/*.crt /etc/npmrc; do
+    [ -f "$f" ] && mkdir -p "$(dirname "$root$f")" && cp "$f" "$root$f"
+  done
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
   return 0
 }
 
@@ -56,7 +63,6 @@ mount_all() {
   mount --rbind /dev "$root/dev"; mounted=("$root/dev" "${mounted[@]}")
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   mounted=("$root/var/cache/apt/archives" "${mounted[@]}")
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 }
 unmount_all() {
   local m
@@ -67,11 +73,12 @@ unmount_all() {
 if [ ! -s "$tarball" ]; then
   echo "fresh Debian 12: debootstrap into $root (the tarball is kept in $cache)"
   debootstrap --variant=minbase bookworm "$root" "$mirror" > "$cache/debootstrap.log"
-  copy_apt_settings "$root"
+  copy_network_settings "$root"
   mount_all
-  in_root apt-get update -q
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q git cmake g++ make ca-certificates
-  in_root apt-get clean
+  {
+    in_root apt-get update -q
+    in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q git cmake g++ make ca-certificates
+  } >> "$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; exit 1; }
   unmount_all
   tar -C "$root" -cf "$tarball.new" .
   mv "$tarball.new" "$tarball"
@@ -79,8 +86,9 @@ else
   echo "fresh Debian 12: from $tarball"
   tar -C "$root" -xf "$tarball"
 fi
-copy_apt_settings "$root"
+copy_network_settings "$root"
 mount_all
+in_root update-ca-certificates > /dev/null
 
 # The submitted tree, as a newcomer clones it.
 git clone -q --no-local "$PWD" "$root/root/brinecast"
@@ -104,13 +112,25 @@ for i in 0 1; do
 done
 grep -E '^[0-9]+% tests passed' "$root/root/command1.log"
 
-# Every test the host registers, but the web build's, ran there too.
-list() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
-list "$host_build" | grep -v '^web\.' > "$root/root/host_tests"
+# Then the web build on Debian's own Node.js (18) and npm (9), in the same
+# build, and the page's tests in Debian's chromium.
+web="tools/install-deps.sh web-tests && cmake -S . -B build -DBRINE_WEB=ON && cmake --build build -j$(nproc) && ctest --test-dir build -R '^web\.' --output-on-failure -j$(nproc)"
+echo "fresh Debian 12, the web build: $web"
+start=$SECONDS
+if ! in_root bash -c "cd /root/brinecast && $web" > "$root/root/web.log" 2>&1; then
+  tail -n 60 "$root/root/web.log"
+  echo "fresh Debian 12: the web build or its tests failed" >&2
+  exit 1
+fi
+echo "fresh Debian 12: the web build and its tests passed in $((SECONDS - start)) s, on node $(in_root node --version)"
+grep -E '^[0-9]+% tests passed' "$root/root/web.log"
+
+# Every test the host registers is registered there too.
+ctest --test-dir "$host_build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort > "$root/root/host_tests"
 in_root ctest --test-dir /root/brinecast/build -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort > "$root/root/fresh_tests"
 if ! diff "$root/root/host_tests" "$root/root/fresh_tests" > "$root/root/tests.diff"; then
   echo "fresh Debian 12: the tests differ from the host's (< host only, > fresh only):" >&2
   cat "$root/root/tests.diff" >&2
   exit 1
 fi
-echo "fresh Debian 12: $(wc -l < "$root/root/fresh_tests") tests, the host's but the web build's"
+echo "fresh Debian 12: $(wc -l < "$root/root/fresh_tests") tests registered, as on the host"

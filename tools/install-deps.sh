@@ -6,7 +6,9 @@
 #                                  (GoogleTest, the clients the tests use,
 #                                  GDAL for the plugin and its tests, QGIS)
 #   tools/install-deps.sh web      the web build and page (node, npm, the
-#                                  WebAssembly toolchain, chromium)
+#                                  WebAssembly toolchain, python3 to serve it)
+#   tools/install-deps.sh web-tests  the same and chromium, for the page's
+#                                  tests
 #   tools/install-deps.sh package  the Debian packages (cpack, lintian)
 #   tools/install-deps.sh ci       everything .ci/run uses
 #
@@ -27,10 +29,10 @@ tests="libgtest-dev libgmock-dev faketime libxml2-utils gpsbabel gdal-bin
 # installed from elsewhere; npm is added only where no npm runs, since a
 # nodejs from outside Debian carries its own and conflicts with Debian's.
 web="nodejs clang lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32
-  chromium python3"
+  python3"
 package="file dpkg-dev lintian libgdal-dev"
-ci="libbenchmark-dev afl++ clang libclang-rt-14-dev xxd mandoc man-db
-  debootstrap"
+ci="chromium libbenchmark-dev afl++ clang libclang-rt-14-dev xxd mandoc
+  man-db debootstrap"
 
 want=""
 need_npm=no
@@ -39,9 +41,10 @@ for group in "$@"; do
   case $group in
     tests|test) want="$want $build $tests" ;;
     web) want="$want $build $web"; need_npm=yes ;;
+    web-tests) want="$want $build $tests $web chromium"; need_npm=yes ;;
     package) want="$want $build $package" ;;
     ci) want="$want $build $tests $web $package $ci"; need_npm=yes ;;
-    *) echo "install-deps: unknown group '$group' (tests, web, package, ci)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown group '$group' (tests, web, web-tests, package, ci)" >&2; exit 2 ;;
   esac
 done
 if [ $need_npm = yes ] && ! command -v npm >/dev/null 2>&1; then
