@@ -88,7 +88,7 @@ else
 fi
 copy_network_settings "$root"
 mount_all
-in_root update-ca-certificates > /dev/null
+in_root update-ca-certificates > /dev/null 2>&1
 
 # The submitted tree, as a newcomer clones it.
 git clone -q --no-local "$PWD" "$root/root/brinecast"
