@@ -50,7 +50,7 @@ done
 if [ $need_npm = yes ] && ! command -v npm >/dev/null 2>&1; then
   want="$want npm"
 fi
-want=$(printf '%s\n' $want | sort -u | tr '\n' ' ')
+want=$(printf '%s\n' $want | sort -u | tr '\n' ' ' | sed 's/ $//')
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
   # No apt: check the commands that stand for the packages, and name them.
@@ -60,7 +60,7 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
   done
   if [ -n "$missing" ]; then
     echo "install-deps: no apt here, and these commands are missing:$missing" >&2
-    echo "install-deps: install the equivalents of Debian's packages: $want" >&2
+    echo "install-deps: install your system's equivalents of Debian's packages, which on Debian or Ubuntu are: apt-get install $want" >&2
     exit 1
   fi
   echo "install-deps: no apt here; the commands the tests run are present (GoogleTest, GDAL's headers and QGIS are not checked)"
