@@ -46,6 +46,9 @@ copy_network_settings() {
 }
 
 root=$(mktemp -d /var/tmp/brinecast-fresh.XXXXXX)
+# mktemp's folder is its owner's alone; a root's / is everyone's (apt's
+# downloads and man-db's triggers run as other users).
+chmod 755 "$root"
 mounted=()
 cleanup() {
   local m
