@@ -3,8 +3,10 @@
 # browser): every fixture set as a file, its downloads compared with the
 # native programs' documents, counts, log, messages, the track drawn in its
 # colours; then the bad inputs, the requests with tiles off, a phone-sized
-# screen by keyboard, and a second file replacing the first. Included by
-# tests/CMakeLists.txt when the web build is on, always: a machine without
+# screen by keyboard, a second file replacing the first, and a card whose
+# documents are larger than 8 MiB under a name that is all extension.
+# Included by tests/CMakeLists.txt when the web build is on, always: a
+# machine without
 # the browser must not report a suite without them as passed, so the
 # configuration fails there, saying what to install (a web build without
 # tests: -DBRINE_TESTS=OFF).
@@ -19,7 +21,7 @@ if(NOT BRINE_NODE)
   message(FATAL_ERROR "The page's tests need node (Debian's package nodejs)")
 endif()
 file(GLOB BRINE_PAGE_FIXTURES ${PROJECT_SOURCE_DIR}/tests/data/*.txt)
-set(BRINE_PAGE_CASES errors requests narrow replace names)
+set(BRINE_PAGE_CASES errors requests narrow replace names large)
 foreach(f ${BRINE_PAGE_FIXTURES})
   get_filename_component(name ${f} NAME_WE)
   list(APPEND BRINE_PAGE_CASES ${name})
