@@ -15,6 +15,8 @@ golden(opt_f_upper_case PROG brinecast INPUT empty_archive OUT opt_c_then_f_gpx.
 golden(opt_unknown_option PROG brinecast INPUT empty_archive OUT opt_f_gpx_then_c.csv ARGS -q -x -c)
 golden(opt_f_without_argument PROG brinecast INPUT empty_archive OUT bad_flob_magic.osm ARGS -q -f)
 golden(quiet_keeps_fatal_messages PROG brinecast INPUT empty STATUS 1 ARGS -q -f bogus)
+# -q where the null device cannot be opened: a warning, and the log is kept.
+golden(quiet_without_null_device PROG brinecast INPUT sample OUT sample~csv.csv PRELOAD no_null_device ARGS -q -c)
 
 # The container.
 golden(container PROG brinecast INPUT container EXT csv ARGS -c)
@@ -36,6 +38,10 @@ foreach(src sample edges damaged ids escape limits)
   golden(${src}~csv PROG brinecast INPUT ${src} EXT csv ARGS -q -c)
   golden(${src}~osm PROG brinecast INPUT ${src} EXT osm ARGS -q)
   golden(${src}~gpx PROG brinecast INPUT ${src} EXT gpx ARGS -q -f gpx)
+endforeach()
+# Depths whose memoised texts share a key: each keeps its own.
+foreach(format osm gpx)
+  golden(memo_keys~${format} PROG brinecast INPUT memo_keys EXT ${format} ARGS -q -f ${format})
 endforeach()
 # The log of a damaged card names every record that was cut or skipped.
 golden(damaged_log PROG brinecast INPUT damaged OUT damaged~csv.csv ARGS -c)

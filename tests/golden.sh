@@ -8,9 +8,11 @@
 # INPUT is a fixture description (built with FIXGEN), "empty" (an empty
 # file), "pipe" (the description given as PIPE=desc, built and sent
 # through a pipe), or "none" (no input read; standard input is /dev/null).
-# EXPECT_OUT / EXPECT_ERR name files that hold the expected text; a file
-# that does not exist stands for empty output. With UPDATE_GOLDEN=1 the
-# expected files are written from what the program printed.
+# EXPECT_OUT / EXPECT_ERR name files that hold the expected text; an empty
+# output is expected by an empty file. A file that does not exist is a
+# failure, never taken for an empty output: a misspelt name must not make a
+# case expect nothing. With UPDATE_GOLDEN=1 the expected files are written
+# from what the program printed.
 #
 # The way timestamps of the OSM documents are the current time: every run
 # is made at a frozen 2026-01-02T03:04:05Z with libfaketime (frozen_time.sh).
@@ -23,7 +25,8 @@ trap 'rm -rf "$work"' EXIT
 
 export TZ=UTC LC_ALL=C
 . "$(dirname "$0")/frozen_time.sh"
-run=("${frozen[@]}" "$prog" "$@")
+# PRELOAD=lib: a library preloaded into the program beside libfaketime.
+run=("${frozen[@]}" ${PRELOAD:+LD_PRELOAD="$libfaketime $PRELOAD"} "$prog" "$@")
 
 case "$input" in
   empty) : > "$work/in"; "${run[@]}" < "$work/in" > "$work/out" 2> "$work/err" ;;
@@ -43,15 +46,17 @@ sed -i "s|$prog|PROG|g" "$work/out" "$work/err"
 if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   for s in out err; do
     f=$exp_out; [ $s = err ] && f=$exp_err
-    if [ -s "$work/$s" ]; then cp "$work/$s" "$f"; else rm -f "$f"; fi
+    cp "$work/$s" "$f"
   done
 fi
 
 fail=0
 for s in out err; do
   f=$exp_out; [ $s = err ] && f=$exp_err
-  [ -f "$f" ] || f=/dev/null
-  if ! cmp -s "$f" "$work/$s"; then
+  if [ ! -f "$f" ]; then
+    echo "no expected standard $s: $f does not exist (an empty output is expected by an empty file)"
+    fail=1
+  elif ! cmp -s "$f" "$work/$s"; then
     echo "standard $s differs from $f:"
     diff -u "$f" "$work/$s" | head -n 40
     fail=1

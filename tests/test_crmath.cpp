@@ -271,4 +271,58 @@ TEST(FastPath, DeclinesWhereItDoesNotApply)
   EXPECT_EQ(bits(cr_pow(1e-300, 2.5)), bits(static_cast<double>(powq(1e-300, 2.5))));
 }
 
+// ---------------------------------------------------------------------
+// Arguments at the edges of the domains' special cases, against the
+// 113-bit reference.
+
+TEST(Edges, PowOfNegativeBasesTakesItsSignFromTheExponentsParity)
+{
+  // Odd integer exponents give a negative result, even ones a positive
+  // one, whatever the exponent's sign; 2^53 and beyond are all even.
+  const double bases[] = {-2.0, -0.5, -3.0, -1.0000001, -7.25, -1e-3};
+  const double exponents[] = {1, 2, 3, -1, -2, -3, 5, -5, 10, -11, 51, -52, 0x1p53, 0x1p53 + 2, -0x1p60};
+  for (double b : bases)
+    for (double y : exponents) {
+      double want = static_cast<double>(powq(b, y));
+      EXPECT_EQ(bits(cr_pow(b, y)), bits(want)) << "pow(" << b << ", " << y << "), correctly rounded " << want;
+    }
+  EXPECT_EQ(cr_pow(-2.0, -3.0), -0.125);
+  EXPECT_EQ(cr_pow(-2.0, -2.0), 0.25);
+}
+
+TEST(Edges, SinAndCosNextToMultiplesOfHalfPi)
+{
+  // The fast reduction loses the low bits of x - k pi/2 when x lies close
+  // to a multiple of pi/2, where sin or cos is near zero, and must leave
+  // those to the careful path: arguments 2^-44 to 2^-31 away from k pi/2,
+  // odd and even k up to 2^20 / (pi/2), on both sides, and one 2^-35.5
+  // from 5 pi/2.
+  const __float128 pio2 = 2 * atanq(1);
+  rng r;
+  int wrong = 0, tried = 0;
+  for (int i = 0; i < 40000; i++) {
+    // k small and large: the reduction's error grows with k.
+    double k = std::floor(i % 2 ? r.in(1, 64) : std::exp(r.in(0, std::log(667000.0))));
+    if (k < 1)
+      k = 1;
+    double e = r.in(-44, -31);
+    __float128 off = ldexpq(1, static_cast<int>(std::floor(e))) * (1 + r.unit());
+    double x = static_cast<double>(k * pio2 + (r.unit() < 0.5 ? -off : off));
+    if (!(x < 0x1p20))
+      continue;
+    tried++;
+    for (int want_cos = 0; want_cos < 2; want_cos++) {
+      double got = want_cos ? cr_cos(x) : cr_sin(x);
+      double want = static_cast<double>(want_cos ? cosq(x) : sinq(x));
+      if (bits(got) != bits(want) && wrong++ < 5)
+        ADD_FAILURE() << (want_cos ? "cos(" : "sin(") << std::hexfloat << x << ") = " << got
+                      << ", correctly rounded " << want;
+    }
+  }
+  const double near_5pio2 = 0x1.f6a7a2955938dp+2;
+  EXPECT_EQ(bits(cr_cos(near_5pio2)), bits(static_cast<double>(cosq(near_5pio2))));
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(tried, 39000);
+}
+
 }  // namespace

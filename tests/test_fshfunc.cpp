@@ -228,6 +228,27 @@ pt north=4 east=4
   EXPECT_STREQ(std::string(d.trk[2].mta.name, 16).c_str(), "none");
 }
 
+// A later block of a GUID replaces the earlier one whatever it holds: one
+// with a negative point count is a segment of no points, not a block to
+// pass over.
+TEST(Decode, ReplacingSegmentWithNegativeCountHasNoPoints)
+{
+  test_archive d(R"(
+archive
+flob
+tmeta guid=0-0-1-0 name="A" segs=0-0-0-1
+tseg guid=0-0-0-1
+pt north=1 east=1
+pt north=2 east=2
+tseg guid=0-0-0-1 cnt=-5
+pt north=3 east=3
+)");
+  ASSERT_EQ(d.trk_cnt, 1);
+  EXPECT_EQ(d.trk[0].tseg[0].bhdr, &d.blk[2].hdr);
+  EXPECT_EQ(d.trk[0].tseg[0].pt_cnt, 0);
+  EXPECT_EQ(fsh_tseg_points(&d.blk[2]), 0);
+}
+
 TEST(Decode, RouteParts)
 {
   test_archive d(R"(

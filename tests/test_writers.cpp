@@ -86,6 +86,10 @@ TEST(EscTxt, TextIsAlwaysValidXmlUtf8)
       {"\xc3", "&#195;"},                                     // sequence cut by the text's end
       {"\xc3(", "&#195;("},                                   // not followed by a continuation
       {"\xc0\xaf", "&#192;&#175;"},                           // overlong
+      {"\xe0\x9f\xbf", "&#224;&#159;&#191;"},                // overlong U+07FF in three bytes
+      {"\xe0\xa0\x80", "\xe0\xa0\x80"},                       // U+0800, the lowest of three bytes
+      {"\xf0\x8f\xbf\xbf", "&#240;&#143;&#191;&#191;"},       // overlong U+FFFF in four bytes
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},               // U+10000, the lowest of four bytes
       {"\xed\xa0\x80", "&#237;&#160;&#128;"},                 // surrogate
       {"\xef\xbf\xbe", "&#239;&#191;&#190;"},                 // U+FFFE is no XML character
       {"\xf4\x90\x80\x80", "&#244;&#144;&#128;&#128;"},       // beyond U+10FFFF

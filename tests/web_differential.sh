@@ -128,11 +128,13 @@ case $mode in
     flush
     # The command line's edges: options glibc's getopt reads in its own
     # way (operands between options, "--", clusters, a missing argument),
-    # the usage, an empty input, no input, an archive through a pipe.
+    # the letters of the option string's own syntax (':' and ';' are no
+    # options), an argument that looks like an option, the usage, an
+    # empty input, no input, an archive through a pipe.
     "$fixgen" "$data/sample.txt" "$work/a.fsh" > /dev/null && "$fixgen" "$data/adm_sample.txt" "$work/k.adm" || exit 2
     : > "$work/empty"
     for args in "-h" "-x" "-q -x -c" "-f" "-q -f bogus" "-q foo -c" "-q -- -c" "-qfgpx" "-q -f GPX" "--help" \
-                "-q - -f gpx" "-c -q -h -x"; do
+                "-q - -f gpx" "-c -q -h -x" "-:" "-;" "-q -: -c" "-q:c" "-qc;" "-q -f -c" "-qf" "-q -f:" "-q -+"; do
       # shellcheck disable=SC2086
       queue brinecast "$work/a.fsh" $args
       # shellcheck disable=SC2086

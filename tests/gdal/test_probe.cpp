@@ -94,6 +94,22 @@ TEST(Probe, FilesOfEachKind)
     }
 }
 
+// A file is claimed only with its whole 28-byte archive header: one that
+// starts with the magic but ends before the header does is no archive of
+// this driver's (nor is it opened and then refused).
+TEST(Probe, ArchiveHeaderMustBeWhole)
+{
+    std::vector<uint8_t> archive = slurp(sample_dir + "/ARCHIVE.FSH");
+    ASSERT_GT(archive.size(), 100u);
+    for (size_t n : {15, 16, 20, 27, 28, 29, 42}) {
+        SCOPED_TRACE(n);
+        std::string path = "/vsimem/probe/head" + std::to_string(n);
+        put(path, std::vector<uint8_t>(archive.begin(), archive.begin() + static_cast<long>(n)));
+        EXPECT_EQ(identify(path).fsh, n >= 28);
+        VSIUnlink(path.c_str());
+    }
+}
+
 TEST(Probe, CardFolders)
 {
     std::vector<uint8_t> archive = slurp(sample_dir + "/ARCHIVE.FSH");

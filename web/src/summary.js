@@ -4,7 +4,7 @@
 // one's popup on the map.
 
 // Log lines of the programs that say a record was cut short or left out.
-const DAMAGE = /cut from|skipped|truncated|beyond the end|left out|not used|none written/;
+const DAMAGE = /cut from|skipped|truncated|ends before|beyond the end|left out|not used|none written/;
 
 function plural(n, one, many = `${one}s`) {
   return `${n.toLocaleString('en')} ${n === 1 ? one : many}`;

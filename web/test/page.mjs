@@ -6,7 +6,7 @@
 //   node page.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
 // CASE is a fixture of DATA_DIR (tests/data/NAME.txt) or one of: errors,
-// requests, narrow, replace, names. PAGE_DIR is the built page (build/web).
+// requests, narrow, replace, names, large. PAGE_DIR is the built page (build/web).
 import { createRequire } from 'node:module';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { openSync, closeSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
@@ -165,15 +165,34 @@ async function checkDrawn(page, kind, csv) {
     if (looked === 12)
       break;
   }
-  // The two samples must show some; a damaged card's legs may be too
-  // short to see at the closest zoom.
-  if (SAMPLES.has(kase))
-    check(looked > 0, 'a track leg long enough to look at');
-  else if (looked === 0)
-    console.log(`${kase}: no track leg long enough to look at`);
+  // Legs too short to see where the map fits the card (a damaged card's,
+  // points close together) are looked at closer: the map centred on each
+  // and zoomed in until it is long enough. A card with a leg of any length
+  // must show one.
+  const lengthy = all.filter(([a, b]) => a[0] !== b[0] || a[1] !== b[1]);
+  for (const [a, b] of looked ? [] : lengthy.slice(0, 6)) {
+    const ends = await page.evaluate(([a, b]) => {
+      const m = window.brine.map;
+      const pa = m.latLngToContainerPoint([a[0], a[1]]);
+      const pb = m.latLngToContainerPoint([b[0], b[1]]);
+      const len = Math.max(Math.hypot(pb.x - pa.x, pb.y - pa.y), 1e-6);
+      const zoom = Math.min(m.getMaxZoom(), m.getZoom() + Math.ceil(Math.log2(80 / len)));
+      m.setView([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2], zoom, { animate: false });
+      return [m.latLngToContainerPoint([a[0], a[1]]), m.latLngToContainerPoint([b[0], b[1]])];
+    }, [a, b]);
+    const [pa, pb] = ends;
+    if (Math.hypot(pb.x - pa.x, pb.y - pa.y) < 30)
+      continue;
+    await page.waitForTimeout(200);
+    const near = shot(await page.locator('#map').screenshot());
+    const colour = COLOURS[band(a[2])];
+    looked++;
+    check(near.near((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, 2, colour), `track leg at ${a[0]},${a[1]} drawn in ${colour}, zoomed in`,
+      `pixel there: ${near.at((pa.x + pb.x) / 2, (pa.y + pb.y) / 2)}`);
+  }
+  if (lengthy.length)
+    check(looked > 0, 'a track leg looked at', `${lengthy.length} legs of some length`);
 }
-
-const SAMPLES = new Set(['sample', 'adm_sample']);
 
 // ADM fixtures that the header check does not take for ADM files (the
 // page hands them to brinecast, whose message says what it found).
@@ -221,10 +240,17 @@ async function fixtureCase(name) {
     await page.click('#log-box summary');
     const log = await page.textContent('#log');
     check(log.endsWith(csv.err), 'the log panel holds the program\'s log');
-    const damage = csv.err.split('\n').filter((l) => /cut from|skipped|truncated|beyond the end|left out|not used|none written/.test(l));
+    // The records the program says it cut or left out, by the form of its
+    // lines: brinecast names each damaged record's block ("# block GUID,
+    // type T: ...") and each block cut by the end of the file ("...
+    // truncated, read N of M"); keelread reports under its own name.
+    const damaged = kindNative === 'adm'
+      ? (l) => l.startsWith('keelread: ')
+      : (l) => /^# block \d+-\d+-\d+-\d+, type 0x[0-9a-f]+: /.test(l) || /truncated, read \d+ of \d+$/.test(l);
+    const damage = csv.err.split('\n').filter(damaged).map((l) => l.replace(/^# /, ''));
     const shownDamage = await page.locator('#damage li').allTextContents();
-    check(shownDamage.length === damage.length && (await page.isVisible('#damage')) === (damage.length > 0),
-      'cut and skipped records called out', `page ${shownDamage.length}, log ${damage.length}`);
+    check(shownDamage.join('\n') === damage.join('\n') && (await page.isVisible('#damage')) === (damage.length > 0),
+      'cut and skipped records called out in the program\'s words', `page ${JSON.stringify(shownDamage)}, log ${JSON.stringify(damage)}`);
     await checkDrawn(page, kindNative, csv.out.toString());
     if (kindNative === 'fsh')
       await checkWaypoints(page, native(brinecast, ['-f', 'gpx'], input).out.toString());
@@ -281,6 +307,33 @@ async function namesCase() {
   await page.click('#waypoints button >> nth=1');
   const second = await page.locator('.leaflet-popup-content', { hasText: 'Buoy, red' }).textContent();
   check(/Comment(Position|$)/.test(second), 'an empty comment stays empty', second);
+  await browser.close();
+}
+
+// A card whose documents are larger than the worker's staging part of 8
+// MiB (a GPX of about 10 MB: parts of it are cut inside the program's
+// writes), chosen under the name ".FSH": a name that is its extension alone
+// keeps it, the page names the documents ".FSH.gpx" and ".FSH.csv" (which
+// Chromium saves without the leading dot of a hidden file's name), byte
+// for byte the program's.
+async function largeCase() {
+  const desc = join(work, 'large.txt');
+  writeFileSync(desc, 'archive flobs=auto\n' +
+    'generate waypoints=20 tracks=4 segments=8 points=4000 routes=1 route_wpts=5 seed=30\n');
+  const input = join(work, '.FSH');
+  execFileSync(fixgen, [desc, input], { stdio: 'ignore' });
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  check((await choose(page, input)) === 'shown', 'the large card is shown');
+  for (const format of ['gpx', 'csv']) {
+    const got = await download(page, format);
+    const want = native(brinecast, ['-f', format], input).out;
+    check(want.length > 8 << 20, `the ${format.toUpperCase()} document is larger than 8 MiB`, `${want.length} bytes`);
+    check(got.name === `FSH.${format}`, `${format} of .FSH saved as (.)FSH.${format}`, got.name);
+    check(Buffer.compare(got.bytes, want) === 0, `${format.toUpperCase()} download is the program's document`,
+      firstDiff(got.bytes, want));
+  }
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
   await browser.close();
 }
 
@@ -399,6 +452,8 @@ try {
     await replaceCase();
   else if (kase === 'names')
     await namesCase();
+  else if (kase === 'large')
+    await largeCase();
   else
     await fixtureCase(kase);
 } finally {

@@ -3,16 +3,25 @@
 # browser): every fixture set as a file, its downloads compared with the
 # native programs' documents, counts, log, messages, the track drawn in its
 # colours; then the bad inputs, the requests with tiles off, a phone-sized
-# screen by keyboard, and a second file replacing the first. Included by
-# tests/CMakeLists.txt when the web build is on.
+# screen by keyboard, a second file replacing the first, and a card whose
+# documents are larger than 8 MiB under a name that is all extension.
+# Included by tests/CMakeLists.txt when the web build is on, always: a
+# machine without
+# the browser must not report a suite without them as passed, so the
+# configuration fails there, saying what to install (a web build without
+# tests: -DBRINE_TESTS=OFF).
 find_program(BRINE_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(BRINE_NODE node)
-if(NOT BRINE_CHROMIUM OR NOT BRINE_NODE)
-  message(STATUS "The page's tests need /usr/bin/chromium and node: not registered")
-  return()
+if(NOT BRINE_CHROMIUM)
+  message(FATAL_ERROR "The page's tests (-DBRINE_WEB=ON with the tests) run in /usr/bin/chromium, which is not "
+                      "there: install Debian's package chromium (apt-get install chromium), or configure with "
+                      "-DBRINE_TESTS=OFF")
+endif()
+if(NOT BRINE_NODE)
+  message(FATAL_ERROR "The page's tests need node (Debian's package nodejs)")
 endif()
 file(GLOB BRINE_PAGE_FIXTURES ${PROJECT_SOURCE_DIR}/tests/data/*.txt)
-set(BRINE_PAGE_CASES errors requests narrow replace names)
+set(BRINE_PAGE_CASES errors requests narrow replace names large)
 foreach(f ${BRINE_PAGE_FIXTURES})
   get_filename_component(name ${f} NAME_WE)
   list(APPEND BRINE_PAGE_CASES ${name})
