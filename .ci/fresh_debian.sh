@@ -4,13 +4,12 @@
 # on a fresh Debian 12: a debootstrap root with nothing but git, cmake, g++,
 # make and ca-certificates, used as root. Then the web build in the same
 # root, on Debian's own Node.js, with the page's tests. Fails when any of
-# these fails, or when the root registered other tests than the host's
-# build (HOST_BUILD, configured with the web build).
+# these fails, or when the root registers other tests than the host
+# (HOST_BUILD: this clone configured on the host with the web build).
 #
 #   .ci/fresh_debian.sh HOST_BUILD
 #
-# HOST_BUILD is a configured build of this clone on the host, whose test
-# list is the reference. The root's tarball and the packages apt fetches
+# HOST_BUILD's test list is the reference. The root's tarball and the packages apt fetches
 # are kept in $BRINE_CI_CACHE (default /var/cache/brinecast-ci), outside the
 # clone, so that a second run on the same machine downloads nothing; the
 # root itself is made anew from the tarball every time.
@@ -128,9 +127,14 @@ fi
 echo "fresh Debian 12: the web build and its tests passed in $((SECONDS - start)) s, on node $(in_root node --version)"
 grep -E '^[0-9]+% tests passed' "$root/root/web.log"
 
-# Every test the host registers is registered there too.
-ctest --test-dir "$host_build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort > "$root/root/host_tests"
-in_root ctest --test-dir /root/brinecast/build -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort > "$root/root/fresh_tests"
+# Every test the host registers is registered there too: both lists as
+# a configuration with the web build makes them (GoogleTest's cases are
+# listed once their programs are built, so a configured build lists each
+# program instead), the root's with the packages the commands installed.
+tests_of() { sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+ctest --test-dir "$host_build" -N | tests_of > "$root/root/host_tests"
+in_root bash -c "cd /root/brinecast && cmake -S . -B /root/listing -DBRINE_WEB=ON > /dev/null && ctest --test-dir /root/listing -N" |
+  tests_of > "$root/root/fresh_tests"
 if ! diff "$root/root/host_tests" "$root/root/fresh_tests" > "$root/root/tests.diff"; then
   echo "fresh Debian 12: the tests differ from the host's (< host only, > fresh only):" >&2
   cat "$root/root/tests.diff" >&2
