@@ -1112,22 +1112,40 @@ std::string card_archive(const char* dir)
         if (EQUAL(*p, "ARCHIVE.FSH") && n++ == 0)
             found = CPLFormFilename(dir, *p, nullptr);
     CSLDestroy(names);
-    if (n != 1)
+    if (n != 1) {
+        CPLDebug("RL90FSH", "%s: not a card: the folder holds %d files named ARCHIVE.FSH", dir, n);
         return {};
+    }
     uint8_t head[FSH_FILE_HEADER_SIZE];
     VSILFILE* fp = VSIFOpenL(found.c_str(), "rb");
     if (!fp)
         return {};
     size_t got = VSIFReadL(head, 1, sizeof head, fp);
     VSIFCloseL(fp);
-    return fsh_magic(head, got) ? found : std::string();
+    if (!fsh_magic(head, got)) {
+        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", found.c_str());
+        return {};
+    }
+    return found;
 }
 
 int FshIdentify(GDALOpenInfo* poOpenInfo)
 {
     if (poOpenInfo->bIsDirectory)
         return !card_archive(poOpenInfo->pszFilename).empty();
-    return poOpenInfo->pabyHeader && fsh_magic(poOpenInfo->pabyHeader, static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0)));
+    if (!poOpenInfo->pabyHeader)
+        return FALSE;
+    const size_t n = static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0));
+    if (fsh_magic(poOpenInfo->pabyHeader, n))
+        return TRUE;
+    // GDAL reports only that no driver took the file: under CPL_DEBUG the
+    // user sees why this one did not.
+    if (n < FSH_FILE_HEADER_SIZE)
+        CPLDebug("RL90FSH", "%s: not a card: its %zu bytes are fewer than the %d of the archive header",
+                 poOpenInfo->pszFilename, n, FSH_FILE_HEADER_SIZE);
+    else
+        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", poOpenInfo->pszFilename);
+    return FALSE;
 }
 
 GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
