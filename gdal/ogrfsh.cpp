@@ -838,24 +838,23 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             track_segment_t seg;
             if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
                 continue;
-            auto* line = new OGRLineString();
+            // A segment of one written point (or of one place) is no part
+            // of the line; its points stay in track_points. A track of
+            // such segments only has an empty geometry. Its points are
+            // not converted: a meta may name such a segment 255 times.
             raw_box sb;
+            points += segment_points(&seg, &sb);
+            if (!sb.spread())
+                continue;
+            auto* line = new OGRLineString();
             for (int i = 0; i < seg.pt_cnt; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
                 if (!fsh_point_written(&p))
                     continue;
                 coord c = fsh_position(&m_a->el, p.north, p.east);
                 line->addPoint(c.lon, c.lat);
-                sb.add(p.north, p.east);
             }
-            points += line->getNumPoints();
-            // A segment of one written point (or of one place) is no part
-            // of the line; its points stay in track_points. A track of
-            // such segments only has an empty geometry.
-            if (sb.spread())
-                ml->addGeometryDirectly(line);
-            else
-                delete line;
+            ml->addGeometryDirectly(line);
         }
         f->SetField(3, points);
         f->SetField(4, m.guid_cnt);
