@@ -39,6 +39,10 @@ const char* help_topic();
 bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
                          int layers);
 
+// The DEPTH_AS_Z open option: the point layers' depths as their points'
+// Z (the default), or 2D points.
+bool depth_as_z(GDALOpenInfo* oi);
+
 // The open options of both drivers.
 extern const char* const open_option_list;
 

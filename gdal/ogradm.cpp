@@ -197,6 +197,7 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRAdmTrackPointLayer)
     std::shared_ptr<adm_file> m_f;
     std::string m_name;  // the header's track name
+    bool m_depth_z;      // the DEPTH_AS_Z open option
     const double m_depth_half = half_step(adm_point_depth, 100);
     const double m_tempr_half = half_step(adm_point_tempr, 1);
 
@@ -211,11 +212,22 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
             s.set_text(3, m_name);
         s.set_time(4, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
         double depth = adm_point_depth(&tp), tempr = adm_point_tempr(&tp);
+        double depth_m = std::isnan(depth) ? depth : shortest_decimal(depth / 100, m_depth_half);
         if (!std::isnan(depth))
-            s.set_real(5, shortest_decimal(depth / 100, m_depth_half));
+            s.set_real(5, depth_m);
         if (!std::isnan(tempr))
             s.set_real(6, shortest_decimal(tempr, m_tempr_half));
-        s.set_point(adm_point_lon(&tp), adm_point_lat(&tp));
+        // The depth as Z and as the field ele, negative below the surface,
+        // as a GPX elevation; a point without one has Z 0 and ele null, as
+        // in the archive driver.
+        if (!m_depth_z) {
+            s.set_point(adm_point_lon(&tp), adm_point_lat(&tp));
+        } else if (!std::isnan(depth)) {
+            s.set_real(7, -depth_m);
+            s.set_point(adm_point_lon(&tp), adm_point_lat(&tp), -depth_m);
+        } else {
+            s.set_point(adm_point_lon(&tp), adm_point_lat(&tp), 0.0);
+        }
     }
     OGRFeature* Build(GIntBig fid)
     {
@@ -242,8 +254,8 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     }
 
   public:
-    explicit OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f)
-        : OGRBrineLayer("track_points", wkbPoint), m_f(std::move(f))
+    OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f, bool depth_z)
+        : OGRBrineLayer("track_points", depth_z ? wkbPoint25D : wkbPoint), m_f(std::move(f)), m_depth_z(depth_z)
     {
         // GDAL's GPX driver's names: the file holds one track of one
         // segment.
@@ -254,6 +266,8 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
         AddField("time", OFTDateTime);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
+        if (m_depth_z)
+            AddField("ele", OFTReal);
         const adm_view_t& v = m_f->v;
         if (v.name)
             m_name = brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.namelen);
@@ -329,7 +343,7 @@ class OGRAdmDataSource final : public GDALDataset
                         CPLSPrintf("%u entries at offset 0x%x", v.th.data_desc_tbl_entries, v.th.start_data_desc_tbl));
         SetMetadataItem("HEADER", CPLSPrintf("0x%x", v.th.start_hdr));
         ReportLeftOut(path, v);
-        m_layer.reset(new OGRAdmTrackPointLayer(f));
+        m_layer.reset(new OGRAdmTrackPointLayer(f, brine_gdal::depth_as_z(oi)));
         return true;
     }
     int GetLayerCount() override { return 1; }

@@ -21,6 +21,13 @@ void feature_sink::set_point(double lon, double lat)
     f->SetGeometryDirectly(p);
 }
 
+void feature_sink::set_point(double lon, double lat, double z)
+{
+    auto* p = new OGRPoint(lon, lat, z);
+    p->assignSpatialReference(brine_gdal::wgs84_srs());
+    f->SetGeometryDirectly(p);
+}
+
 namespace {
 
 char kind_of(const OGRFieldDefn* fd)
@@ -99,7 +106,7 @@ batch_sink::batch_sink(OGRFeatureDefn* defn, bool with_fid, int64_t capacity, st
     size_t room = static_cast<size_t>(std::min<int64_t>(capacity, 65536));
     for (column& c : m_cols) {
         size_t w = width_of(c.kind);
-        c.values.resize(std::max(c.values.size(), room * (w ? w : c.kind == 'z' ? 21 : 16)));
+        c.values.resize(std::max(c.values.size(), room * (w ? w : c.kind == 'z' ? 29 : 16)));
         if (!w) {
             c.offsets.reserve(room + 1);
             c.offsets.push_back(0);
@@ -154,6 +161,17 @@ void batch_sink::set_point(double lon, double lat)
     uint8_t wkb[21] = {1, 1, 0, 0, 0};
     std::memcpy(wkb + 5, &lon, 8);
     std::memcpy(wkb + 13, &lat, 8);
+    put_var(m_cols.back(), wkb, sizeof wkb);
+}
+
+void batch_sink::set_point(double lon, double lat, double z)
+{
+    // ISO WKB of a point with Z, as GDAL's generic stream writes it:
+    // order byte, type 1001, X, Y, Z.
+    uint8_t wkb[29] = {1, 0xe9, 0x03, 0, 0};
+    std::memcpy(wkb + 5, &lon, 8);
+    std::memcpy(wkb + 13, &lat, 8);
+    std::memcpy(wkb + 21, &z, 8);
     put_var(m_cols.back(), wkb, sizeof wkb);
 }
 

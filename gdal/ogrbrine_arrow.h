@@ -35,6 +35,7 @@ struct feature_sink {
     void set_text(int k, const char* s) { f->SetField(k, s); }
     void set_time(int k, int64_t t);  // seconds since 1970-01-01T00:00:00Z
     void set_point(double lon, double lat);
+    void set_point(double lon, double lat, double z);  // a point with its Z
 };
 
 // One column of a record batch being built.
@@ -69,6 +70,7 @@ class batch_sink
     void set_text(int k, const char* s) { put_var(m_cols[k + 1], s, std::strlen(s)); }
     void set_time(int k, int64_t t);
     void set_point(double lon, double lat);
+    void set_point(double lon, double lat, double z);
     void end();  // fields not set in the record are null
     int64_t rows() const { return m_rows; }
     // The batch as a struct array; the sink is empty after.

@@ -77,16 +77,44 @@ const char* const open_option_list =
     "<Option name='MAX_FEATURES' type='integer' description='Refuse a file that would give more features than "
     "this in one of its layers (a bound for servers that open uploads); default: the BRINE_MAX_FEATURES "
     "configuration option, else no bound'/>"
+    "<Option name='DEPTH_AS_Z' type='boolean' default='YES' description='The point layers carry the depth as "
+    "the Z of the points, negative below the surface (the GPX elevation); NO: 2D points'/>"
     "</OpenOptionList>";
+
+bool depth_as_z(GDALOpenInfo* oi)
+{
+    return CPLFetchBool(oi->papszOpenOptions, "DEPTH_AS_Z", true);
+}
 
 bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
                          int layers)
 {
-    const char* v =
-        CSLFetchNameValueDef(oi->papszOpenOptions, "MAX_FEATURES", CPLGetConfigOption("BRINE_MAX_FEATURES", nullptr));
-    if (!v || !*v)
-        return true;
-    const uint64_t cap = std::strtoull(v, nullptr, 10);
+    // The open option when it is given, even empty; else the
+    // configuration option, where empty is not set, as in a shell.
+    const char* option = "MAX_FEATURES";
+    const char* v = CSLFetchNameValue(oi->papszOpenOptions, option);
+    if (!v) {
+        option = "BRINE_MAX_FEATURES";
+        v = CPLGetConfigOption(option, nullptr);
+        if (!v || !*v)
+            return true;
+    }
+    // Decimal digits only: strtoull would take "abc" for 0 (every file
+    // refused), "-1" for no bound and "1e9" for 1, none of which the
+    // server meant.
+    uint64_t cap = 0;
+    bool whole = *v != '\0';
+    for (const char* p = v; whole && *p; p++) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        whole = d <= 9 && cap <= (UINT64_MAX - d) / 10;
+        cap = cap * 10 + d;
+    }
+    if (!whole) {
+        CPLError(CE_Failure, CPLE_IllegalArg,
+                 "%s: %s=%s is not a whole number of features (decimal digits, at most %llu); not opened", path,
+                 option, v, static_cast<unsigned long long>(UINT64_MAX));
+        return false;
+    }
     for (int i = 0; i < layers; i++)
         if (counts[i] > cap) {
             CPLError(CE_Failure, CPLE_AppDefined,

@@ -76,6 +76,11 @@ struct raw_box {
         e0 = std::min(e0, e);
         e1 = std::max(e1, e);
     }
+    // Two different positions at least: what a line needs to be one.
+    // GEOS (OGR_G_IsValid, Shapely, QGIS drawing with a spatial filter,
+    // ogr2ogr -spat) refuses a line of one point, or of one point
+    // repeated, and the drivers leave such a part out of a line.
+    bool spread() const { return any && (n0 != n1 || e0 != e1); }
     void add(const raw_box& b)
     {
         if (b.any) {
@@ -123,8 +128,12 @@ class fsh_source
     // so that building it never holds it twice.
     std::deque<seg_entry> segs;
     raw_box box[L_KINDS];                               // waypoints, routes (and points), tracks
+    // The boxes of the parts that lines are drawn through: routes and
+    // segments with two positions at least.
+    raw_box route_lines, track_lines;
     bool track_box_known = false;
     const ellipsoid_t el = wgs84();
+    bool depth_z = true;  // the DEPTH_AS_Z open option
 
     fsh_source() = default;
     fsh_source(const fsh_source&) = delete;
@@ -254,17 +263,22 @@ class fsh_source
                 if (e.named)
                     where.emplace_back(e.flob, e.blk);
             std::sort(where.begin(), where.end());
-            raw_box b;
+            raw_box b, lines;
             for (size_t i = 0; i < where.size();) {
                 flob_ref f = flob(where[i].first);
                 for (int k = where[i].first; i < where.size() && where[i].first == k; i++)
                     if (f && where[i].second < f->list.cnt) {
                         const fsh_block_t* blk = f->blk() + where[i].second;
                         track_segment_t s{&blk->hdr, std::max(fsh_tseg_points(blk), 0)};
-                        segment_points(&s, &b);
+                        raw_box sb;
+                        segment_points(&s, &sb);
+                        b.add(sb);
+                        if (sb.spread())
+                            lines.add(sb);
                     }
             }
             box[L_TRK] = b;
+            track_lines = lines;
             track_box_known = true;
         }
         return box[L_TRK];
@@ -310,7 +324,7 @@ bool fsh_source::open(const char* name, std::string* warning)
     // before the count is reached keeps what it holds.
     std::vector<bool> has_metas;
     start.push_back({});
-    raw_box seg_box;
+    raw_box seg_box, seg_lines;
     for (int k = 0;; k++) {
         std::shared_ptr<flob_t> f;
         size_t have;
@@ -338,10 +352,14 @@ bool fsh_source::open(const char* name, std::string* warning)
                 if (!fsh_route_load(b, &r))
                     continue;
                 sum[L_RTE]++;
+                raw_box rb;
                 for (fsh_rwpt_iter it = fsh_route_wpts(&r); fsh_route_wpt_next(&it, &guid, &w);) {
                     sum[L_RPT]++;
-                    box[L_RTE].add(w.north, w.east);
+                    rb.add(w.north, w.east);
                 }
+                box[L_RTE].add(rb);
+                if (rb.spread())
+                    route_lines.add(rb);
             } else if (b->hdr.type == FSH_BLK_TMETA) {
                 fsh_track_meta_t m;
                 if (fsh_track_meta_load(b, &m)) {
@@ -356,6 +374,8 @@ bool fsh_source::open(const char* name, std::string* warning)
                 raw_box sb;
                 int written = segment_points(&s, &sb);
                 seg_box.add(sb);
+                if (sb.spread())
+                    seg_lines.add(sb);
                 segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), i, static_cast<uint16_t>(written), 0});
             }
         }
@@ -417,6 +437,7 @@ bool fsh_source::open(const char* name, std::string* warning)
     // the box of all segments is the box of the track points.
     if (!replaced && std::all_of(segs.begin(), segs.end(), [](const seg_entry& e) { return e.named != 0; })) {
         box[L_TRK] = seg_box;
+        track_lines = seg_lines;
         track_box_known = true;
     }
     return true;
@@ -432,8 +453,9 @@ class OGRFshLayer : public OGRBrineLayer
     flob_ref m_f;
     const fsh_block_t* m_b = nullptr;
 
+    // A point layer's points carry their depths as Z (DEPTH_AS_Z).
     OGRFshLayer(std::shared_ptr<fsh_source> a, int kind, const char* name, OGRwkbGeometryType type)
-        : OGRBrineLayer(name, type), m_a(std::move(a)), m_kind(kind)
+        : OGRBrineLayer(name, type == wkbPoint && a->depth_z ? wkbPoint25D : type), m_a(std::move(a)), m_kind(kind)
     {
         m_nFeatures = static_cast<GIntBig>(m_a->count(kind));
     }
@@ -505,13 +527,35 @@ class OGRFshLayer : public OGRBrineLayer
             s.set_real(at + 4, fsh_celsius(w->tempr));
         s.set_int(at + 5, w->sym);
         s.set_text(at + 6, guid_to_string(guid));
-        SetPoint(s, w->north, w->east);
+        SetPoint(s, w->north, w->east, w->depth);
     }
+    // The point, with the depth as its Z: the elevation that the card's
+    // GPX writes, below the surface negative. A point without a depth has
+    // Z 0 and the field ele null: a layer's points are all 3D (FlatGeobuf
+    // refuses a 2D point in a 3D layer), and no writer is given a NaN.
+    // GDAL's GPX writer writes a point's <ele> from its field `ele` (and
+    // its GPX reader gives both), so the elevation is that field too.
     template <class Sink>
-    void SetPoint(Sink& s, int32_t north, int32_t east)
+    void SetPoint(Sink& s, int32_t north, int32_t east, int32_t depth)
     {
         coord c = fsh_position(&m_a->el, north, east);
-        s.set_point(c.lon, c.lat);
+        if (!m_a->depth_z) {
+            s.set_point(c.lon, c.lat);
+        } else if (depth != FSH_NO_DEPTH) {
+            s.set_real(m_ele, fsh_elevation(depth));
+            s.set_point(c.lon, c.lat, fsh_elevation(depth));
+        } else {
+            s.set_point(c.lon, c.lat, 0.0);
+        }
+    }
+    // The last field of a point layer, with DEPTH_AS_Z.
+    int m_ele = -1;
+    void AddEleField()
+    {
+        if (m_a->depth_z) {
+            m_ele = m_poFeatureDefn->GetFieldCount();
+            AddField("ele", OFTReal);
+        }
     }
     // Moves the cursor on to the next record, and makes its feature in
     // `*out` (not when out is null: a record skipped); false at the end.
@@ -611,6 +655,7 @@ class OGRFshWaypointLayer final : public OGRFshLayer,
         : OGRFshLayer(std::move(a), L_WPT, "waypoints", wkbPoint)
     {
         AddWptFields();
+        AddEleField();
         m_bHaveExtent = m_a->box[L_WPT].envelope(&m_a->el, &m_sExtent);
     }
 };
@@ -639,11 +684,17 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             auto* line = new OGRLineString();
             uint64_t guid;
             fsh_wpt_data_t w;
+            raw_box rb;
             for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
                 coord c = fsh_position(&m_a->el, w.north, w.east);
                 line->addPoint(c.lon, c.lat);
+                rb.add(w.north, w.east);
             }
             f->SetField(3, line->getNumPoints());
+            // A route of one waypoint (or of one place) has no line: an
+            // empty one, as GDAL's GPX driver gives a route without points.
+            if (!rb.spread())
+                line->empty();
             f->SetField(4, r->hdr.guid_cnt);
             line->assignSpatialReference(brine_gdal::wgs84_srs());
             f->SetGeometryDirectly(line);
@@ -663,7 +714,7 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         AddField("guid", OFTString);
         AddField("points", OFTInteger);
         AddField("guid_count", OFTInteger);
-        m_bHaveExtent = m_a->box[L_RTE].envelope(&m_a->el, &m_sExtent);
+        m_bHaveExtent = m_a->route_lines.envelope(&m_a->el, &m_sExtent);
     }
 };
 
@@ -737,6 +788,7 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
         AddField("route_point_id", OFTInteger);
         AddField("route_name", OFTString);
         AddWptFields();
+        AddEleField();
         m_bHaveExtent = m_a->box[L_RTE].envelope(&m_a->el, &m_sExtent);
     }
     void ResetReading() override
@@ -786,6 +838,14 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             track_segment_t seg;
             if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
                 continue;
+            // A segment of one written point (or of one place) is no part
+            // of the line; its points stay in track_points. A track of
+            // such segments only has an empty geometry. Its points are
+            // not converted: a meta may name such a segment 255 times.
+            raw_box sb;
+            points += segment_points(&seg, &sb);
+            if (!sb.spread())
+                continue;
             auto* line = new OGRLineString();
             for (int i = 0; i < seg.pt_cnt; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
@@ -794,11 +854,7 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
                 coord c = fsh_position(&m_a->el, p.north, p.east);
                 line->addPoint(c.lon, c.lat);
             }
-            points += line->getNumPoints();
-            if (line->getNumPoints() > 0)
-                ml->addGeometryDirectly(line);
-            else
-                delete line;
+            ml->addGeometryDirectly(line);
         }
         f->SetField(3, points);
         f->SetField(4, m.guid_cnt);
@@ -810,8 +866,10 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     }
     void PrepareExtent() override
     {
-        if (!m_bHaveExtent && m_nFeatures > 0)
-            m_bHaveExtent = m_a->track_box().envelope(&m_a->el, &m_sExtent);
+        if (!m_bHaveExtent && m_nFeatures > 0) {
+            m_a->track_box();
+            m_bHaveExtent = m_a->track_lines.envelope(&m_a->el, &m_sExtent);
+        }
     }
 
   public:
@@ -824,7 +882,7 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         AddField("points", OFTInteger);
         AddField("segments", OFTInteger);
         if (m_a->track_box_known)
-            m_bHaveExtent = m_a->box[L_TRK].envelope(&m_a->el, &m_sExtent);
+            m_bHaveExtent = m_a->track_lines.envelope(&m_a->el, &m_sExtent);
     }
 };
 
@@ -862,7 +920,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
             s.set_real(4, fsh_depth_m(m_p.depth));
         if (m_p.tempr != FSH_NO_TEMPR)
             s.set_real(5, fsh_celsius(m_p.tempr));
-        SetPoint(s, m_p.north, m_p.east);
+        SetPoint(s, m_p.north, m_p.east, m_p.depth);
     }
     bool Next(OGRFeature** out) override { return NextPoint(this, out); }
     brine_arrow::source* ArrowSource() override { return this; }
@@ -934,6 +992,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
         AddField("track_name", OFTString);
         AddField("depth_m", OFTReal);
         AddField("water_temp_c", OFTReal);
+        AddEleField();
         if (m_a->track_box_known)
             m_bHaveExtent = m_a->box[L_TRK].envelope(&m_a->el, &m_sExtent);
     }
@@ -1005,6 +1064,7 @@ class OGRFshDataSource final : public GDALDataset
     bool Open(GDALOpenInfo* oi, const char* path)
     {
         auto a = std::make_shared<fsh_source>();
+        a->depth_z = brine_gdal::depth_as_z(oi);
         std::string cut;
         if (!a->open(path, &cut))
             return false;
@@ -1051,22 +1111,40 @@ std::string card_archive(const char* dir)
         if (EQUAL(*p, "ARCHIVE.FSH") && n++ == 0)
             found = CPLFormFilename(dir, *p, nullptr);
     CSLDestroy(names);
-    if (n != 1)
+    if (n != 1) {
+        CPLDebug("RL90FSH", "%s: not a card: the folder holds %d files named ARCHIVE.FSH", dir, n);
         return {};
+    }
     uint8_t head[FSH_FILE_HEADER_SIZE];
     VSILFILE* fp = VSIFOpenL(found.c_str(), "rb");
     if (!fp)
         return {};
     size_t got = VSIFReadL(head, 1, sizeof head, fp);
     VSIFCloseL(fp);
-    return fsh_magic(head, got) ? found : std::string();
+    if (!fsh_magic(head, got)) {
+        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", found.c_str());
+        return {};
+    }
+    return found;
 }
 
 int FshIdentify(GDALOpenInfo* poOpenInfo)
 {
     if (poOpenInfo->bIsDirectory)
         return !card_archive(poOpenInfo->pszFilename).empty();
-    return poOpenInfo->pabyHeader && fsh_magic(poOpenInfo->pabyHeader, static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0)));
+    if (!poOpenInfo->pabyHeader)
+        return FALSE;
+    const size_t n = static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0));
+    if (fsh_magic(poOpenInfo->pabyHeader, n))
+        return TRUE;
+    // GDAL reports only that no driver took the file: under CPL_DEBUG the
+    // user sees why this one did not.
+    if (n < FSH_FILE_HEADER_SIZE)
+        CPLDebug("RL90FSH", "%s: not a card: its %zu bytes are fewer than the %d of the archive header",
+                 poOpenInfo->pszFilename, n, FSH_FILE_HEADER_SIZE);
+    else
+        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", poOpenInfo->pszFilename);
+    return FALSE;
 }
 
 GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)

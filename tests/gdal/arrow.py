@@ -120,7 +120,7 @@ with tempfile.TemporaryDirectory() as work:
             continue  # a file the drivers refuse
         for i in range(ds.GetLayerCount()):
             lyr = ds.GetLayer(i)
-            if lyr.GetGeomType() == ogr.wkbPoint:
+            if ogr.GT_Flatten(lyr.GetGeomType()) == ogr.wkbPoint:
                 check_layer("%s %s" % (case, lyr.GetName()), ds, lyr)
             elif lyr.TestCapability(ogr.OLCFastGetArrowStream):
                 bad.append("%s %s: a native stream for a line layer" % (case, lyr.GetName()))

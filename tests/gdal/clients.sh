@@ -22,6 +22,17 @@ for d in RL90FSH ADMTrack; do
     fail "$d help topic '$topic' is not the manual"
 done
 
+# A file that is no card: GDAL says only that no driver took it, and
+# CPL_DEBUG shows why this one did not, as docs/GDAL.md says.
+printf 'a text of forty bytes, not an archive..\n' > "$work/notes.fsh"
+printf 'twenty bytes of text' > "$work/short.fsh"
+for f in "notes.fsh:its first 15 bytes are not RL90 FLASH FILE" \
+         "short.fsh:its 20 bytes are fewer than the 28 of the archive header"; do
+  out=$(ogrinfo --debug on -ro "$work/${f%%:*}" 2>&1) && fail "ogrinfo opened ${f%%:*}"
+  grep -qE "Unable to open datasource|not recognized as a supported file format" <<< "$out" || fail "${f%%:*}: $out"
+  grep -qF "RL90FSH: $work/${f%%:*}: not a card: ${f#*:}" <<< "$out" || fail "${f%%:*} under CPL_DEBUG: $out"
+done
+
 # Layers and counts of the sample (tests/data/sample.txt).
 ogrinfo -ro -so -al "$sample/ARCHIVE.FSH" > "$work/info" 2> "$work/info.err"
 [ -s "$work/info.err" ] && { cat "$work/info.err"; fail "ogrinfo wrote to standard error"; }

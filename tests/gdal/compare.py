@@ -111,6 +111,15 @@ def compare_points(case, feats, elems, decimals, timed):
         check(number_is(g.GetX(), e.get("lon"), fmt), where + " lon %r vs %s" % (g.GetX(), e.get("lon")))
         ele = e.find("g:ele", NS)
         depth = value(f, "depth_m")
+        # The depth is the point's Z and the field ele, the elevation that
+        # the document writes; a point without a depth has Z 0, ele null.
+        z, z_ele = g.GetZ() if g.Is3D() else None, value(f, "ele")
+        check(g.Is3D() and (z_ele is None if depth is None else z_ele == z == -depth) and
+              (depth is not None or str(z) == "0.0"),
+              where + " Z %s, ele %s, depth %s" % (shown(z), shown(z_ele), shown(depth)))
+        if timed or depth is not None:
+            check(number_is(z_ele, None if ele is None else ele.text, "%.1f"),
+                  where + " ele %s vs %s" % (shown(z_ele), None if ele is None else ele.text))
         if timed:  # waypoints write ele only with a depth
             check(number_is(None if depth is None else -depth, None if ele is None else ele.text, "%.1f"),
                   where + " depth %s vs ele %s" % (shown(depth), None if ele is None else ele.text))
@@ -258,6 +267,9 @@ def compare_adm(case, path, cut=False):
         for field, col in (("depth_m", 3), ("water_temp_c", 4)):
             v = value(f, field)
             check(number_is(v, r[col], "%.1f", ("nan",)), where + " %s %s vs %s" % (field, shown(v), r[col]))
+        depth, z, z_ele = value(f, "depth_m"), g.GetZ() if g.Is3D() else None, value(f, "ele")
+        check(g.Is3D() and (z_ele is None and str(z) == "0.0" if depth is None else z_ele == z == -depth),
+              where + " Z %s, ele %s, depth %s" % (shown(z), shown(z_ele), shown(depth)))
     return True
 
 

@@ -17,9 +17,10 @@ fiona.supported_drivers["ADMTrack"] = "r"
 sample = sys.argv[1]
 bad = []
 INT, REAL, TEXT, TIME = "int64", "float64", "object", "datetime64[ns, UTC]"
-WPT = {"name": TEXT, "cmt": TEXT, "time": TIME, "depth_m": REAL, "water_temp_c": REAL, "sym": INT, "guid": TEXT}
+WPT = {"name": TEXT, "cmt": TEXT, "time": TIME, "depth_m": REAL, "water_temp_c": REAL, "sym": INT, "guid": TEXT,
+       "ele": REAL}
 want = {
-    ("ARCHIVE.FSH", "waypoints"): (4, WPT, {"cmt": 1, "depth_m": 1, "water_temp_c": 2}),
+    ("ARCHIVE.FSH", "waypoints"): (4, WPT, {"cmt": 1, "depth_m": 1, "water_temp_c": 2, "ele": 1}),
     ("ARCHIVE.FSH", "routes"): (1, {"name": TEXT, "cmt": TEXT, "guid": TEXT, "points": INT, "guid_count": INT}, {}),
     ("ARCHIVE.FSH", "route_points"): (
         2, dict(route_fid=INT, route_point_id=INT, route_name=TEXT, **WPT), {"water_temp_c": 1}),
@@ -27,10 +28,11 @@ want = {
         1, {"name": TEXT, "guid": TEXT, "length_m": INT, "points": INT, "segments": INT}, {}),
     ("ARCHIVE.FSH", "track_points"): (
         7, {"track_fid": INT, "track_seg_id": INT, "track_seg_point_id": INT, "track_name": TEXT,
-            "depth_m": REAL, "water_temp_c": REAL}, {}),
+            "depth_m": REAL, "water_temp_c": REAL, "ele": REAL}, {}),
     ("TRACK.ADM", "track_points"): (
         6, {"track_fid": INT, "track_seg_id": INT, "track_seg_point_id": INT, "track_name": TEXT,
-            "time": TIME, "depth_m": REAL, "water_temp_c": REAL}, {"depth_m": 1, "water_temp_c": 1}),
+            "time": TIME, "depth_m": REAL, "water_temp_c": REAL, "ele": REAL},
+        {"depth_m": 1, "water_temp_c": 1, "ele": 1}),
 }
 
 

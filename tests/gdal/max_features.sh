@@ -29,5 +29,15 @@ check 1 "more than MAX_FEATURES=6 allows" 6 "$sample/ARCHIVE.FSH"
 check 0 "" 7 "$sample/ARCHIVE.FSH"
 # The open option goes before the configuration option.
 check 0 "" 6 -oo MAX_FEATURES=7 "$sample/ARCHIVE.FSH"
+# A value that is not a whole number is refused with its name, never taken
+# for another bound (strtoull: "abc" is 0, "-1" no bound, "1e9" 1). An
+# empty open option is a value too; an empty configuration option is none.
+for v in abc -1 1e9 "" " 7" 7x 18446744073709551616; do
+  check 1 "ARCHIVE.FSH: MAX_FEATURES=$v is not a whole number of features" "" -oo "MAX_FEATURES=$v" "$sample/ARCHIVE.FSH"
+done
+check 1 "TRACK.ADM: MAX_FEATURES=abc is not a whole number of features" "" -oo MAX_FEATURES=abc "$sample/TRACK.ADM"
+check 1 "ARCHIVE.FSH: BRINE_MAX_FEATURES=abc is not a whole number of features" abc "$sample/ARCHIVE.FSH"
+check 0 "" 18446744073709551615 "$sample/ARCHIVE.FSH"
+check 0 "" 007 "$sample/ARCHIVE.FSH"
 [ "$fail" = 0 ] && echo "max_features: ok"
 exit $fail

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Every geometry of every layer is one that GEOS takes: for every fixture
+# and for a few hundred generated cards (realistic ones and ones of stored
+# values over their whole range; lines of one written point are common on
+# both), each feature's geometry is valid (OGR_G_IsValid, GEOS behind it),
+# a point's coordinates are numbers, GeoPandas (through Fiona, as on
+# Debian 12, with Shapely) reads every layer with the layer's count and
+# takes every geometry as valid, and a spatial filter, which GEOS applies
+# to every line it does not contain, reads every layer to its end. On the
+# card of one-point parts, `ogr2ogr -spat` onto the track exits 0 with the
+# track's line in its output.
+#   valid_geometries.py FIXGEN DATA_DIR CARDS     (GDAL_DRIVER_PATH set)
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import fiona
+import geopandas
+from osgeo import gdal, ogr
+
+gdal.UseExceptions()
+fiona.supported_drivers["RL90FSH"] = "r"
+fixgen, data, cards = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bad = []
+seen = {"features": 0, "empty lines": 0}
+
+
+def check(cond, what):
+    if not cond:
+        bad.append(what)
+
+
+def check_card(case, path):
+    ds = gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+    for lyr in (ds.GetLayer(i) for i in range(ds.GetLayerCount())):
+        name = lyr.GetName()
+        n = 0
+        for f in lyr:
+            n += 1
+            seen["features"] += 1
+            g = f.GetGeometryRef()
+            where = "%s %s fid %d" % (case, name, f.GetFID())
+            if g is None:
+                bad.append(where + ": no geometry")
+                continue
+            if g.IsEmpty():
+                seen["empty lines"] += 1
+                continue
+            if g.GetGeometryType() in (ogr.wkbPoint, ogr.wkbPoint25D):
+                check(all(math.isfinite(v) for v in g.GetPoint()), where + ": point %s" % g.ExportToWkt())
+            check(g.IsValid(), where + ": not valid: %s" % g.ExportToWkt()[:200])
+        check(n == lyr.GetFeatureCount(), "%s %s: %d features, count %d" % (case, name, n, lyr.GetFeatureCount()))
+        # A filter that contains only a part of the layer: GEOS tests the
+        # lines that cross its edge.
+        e = lyr.GetExtent(can_return_null=True)
+        if e is not None:
+            lyr.SetSpatialFilterRect(e[0], e[2], (e[0] + e[1]) / 2, (e[2] + e[3]) / 2)
+            try:
+                sum(1 for _ in lyr)
+            except RuntimeError as x:
+                bad.append("%s %s under a spatial filter: %s" % (case, name, x))
+            lyr.SetSpatialFilter(None)
+        try:
+            df = geopandas.read_file(path, layer=name)
+        except Exception as x:  # what GeoPandas raises is the finding
+            bad.append("%s %s: GeoPandas: %s: %s" % (case, name, type(x).__name__, x))
+            continue
+        check(len(df) == n, "%s %s: GeoPandas reads %d rows of %d" % (case, name, len(df), n))
+        check(bool(df.geometry.is_valid.all()), "%s %s: Shapely finds a geometry not valid" % (case, name))
+
+
+with tempfile.TemporaryDirectory() as work:
+    fixtures = 0
+    for name in sorted(os.listdir(data)):
+        if not name.endswith(".txt") or name.startswith("adm_"):
+            continue
+        path = os.path.join(work, name[:-4])
+        subprocess.run([fixgen, os.path.join(data, name), path], check=True, capture_output=True)
+        try:
+            gdal.OpenEx(path, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+        except RuntimeError:
+            continue  # a fixture that is no card
+        check_card(name[:-4], path)
+        fixtures += 1
+    rnd = random.Random(25)
+    for k in range(cards):
+        desc = os.path.join(work, "card.txt")
+        path = os.path.join(work, "card%d" % k)
+        with open(desc, "w") as d:
+            d.write("archive flobs=auto\ngenerate waypoints=%d tracks=%d segments=%d points=%d routes=%d "
+                    "route_wpts=%d seed=%d%s\n" % (rnd.randint(0, 4), rnd.randint(1, 4), rnd.randint(1, 4),
+                                                   rnd.randint(1, 4), rnd.randint(0, 3), rnd.randint(1, 3), k,
+                                                   " values=raw" if k % 2 else ""))
+        subprocess.run([fixgen, desc, path], check=True, capture_output=True)
+        check_card("card %d (%s)" % (k, open(desc).read().split("\n")[1]), path)
+        os.unlink(path)
+
+    # The user's command: the one-point parts' card cut to the box of its
+    # track, into a GeoPackage.
+    one = os.path.join(work, "one_point_parts")
+    out = os.path.join(work, "out.gpkg")
+    p = subprocess.run(["ogr2ogr", "-f", "GPKG", "-spat", "10.2", "54.3", "10.25", "54.45", out, one, "tracks"],
+                       capture_output=True, text=True)
+    check(p.returncode == 0 and "ERROR" not in p.stderr, "ogr2ogr -spat: status %d: %s" % (p.returncode, p.stderr))
+    if p.returncode == 0:
+        gpkg = gdal.OpenEx(out)
+        got = [f.GetGeometryRef().ExportToWkt() for f in gpkg.GetLayer(0)]
+        check(len(got) == 1 and got[0].startswith("MULTILINESTRING ((10.215"), "ogr2ogr -spat: %s" % got)
+
+print("%d fixtures and %d generated cards: %d features (%d empty lines), %d problems" %
+      (fixtures, cards, seen["features"], seen["empty lines"], len(bad)))
+for b in bad[:40]:
+    print("FAIL", b)
+sys.exit(1 if bad else 0)
