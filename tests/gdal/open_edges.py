@@ -128,17 +128,26 @@ for layer, where in (("waypoints", "sym = 3"), ("track_points", "track_seg_point
     check(len(fids) > 0 and records == fids, "%s where %s: features %r, Arrow records %r" % (layer, where, fids, records))
     lyr.SetAttributeFilter(None)
 
-# An empty bound is no bound: the open option and the configuration option
-# set but empty open the file (the sample's largest layer has 7 features).
-for what, kw, config in (("MAX_FEATURES=", {"open_options": ["MAX_FEATURES="]}, None),
-                         ("BRINE_MAX_FEATURES=", {}, ""),
-                         ("MAX_FEATURES= before BRINE_MAX_FEATURES=6", {"open_options": ["MAX_FEATURES="]}, "6")):
+# An empty configuration option is no bound, as an unset one: the file
+# opens (the sample's largest layer has 7 features). An open option given
+# empty is a mistake in the command, never a bound of 0: the file is
+# refused with a message that names the value, also where the
+# configuration option would allow it.
+gdal.SetConfigOption("BRINE_MAX_FEATURES", "")
+try:
+    ds, said = open_card(sample + "/ARCHIVE.FSH")
+    check(said == [] and counts(ds)[4] == 7, "BRINE_MAX_FEATURES=: reported %r" % (said,))
+except RuntimeError as e:
+    check(False, "BRINE_MAX_FEATURES=: not opened: %s" % e)
+finally:
+    gdal.SetConfigOption("BRINE_MAX_FEATURES", None)
+for what, config in (("MAX_FEATURES=", None), ("MAX_FEATURES= before BRINE_MAX_FEATURES=6", "6")):
     gdal.SetConfigOption("BRINE_MAX_FEATURES", config)
     try:
-        ds, said = open_card(sample + "/ARCHIVE.FSH", **kw)
-        check(said == [] and counts(ds)[4] == 7, "%s: reported %r" % (what, said))
+        open_card(sample + "/ARCHIVE.FSH", open_options=["MAX_FEATURES="])
+        check(False, "%s: opened" % what)
     except RuntimeError as e:
-        check(False, "%s: not opened: %s" % (what, e))
+        check("MAX_FEATURES= is not a whole number" in str(e), "%s: refused with %s" % (what, e))
     finally:
         gdal.SetConfigOption("BRINE_MAX_FEATURES", None)
 
