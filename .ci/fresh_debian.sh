@@ -102,30 +102,28 @@ if [ ${#commands[@]} -ne 2 ]; then
   echo "fresh Debian 12: the README's Quick start holds ${#commands[@]} commands, not 2" >&2
   exit 1
 fi
-for i in 0 1; do
-  echo "fresh Debian 12, command $((i + 1)): ${commands[$i]}"
-  start=$SECONDS
-  if ! in_root bash -c "cd /root/brinecast && ${commands[$i]}" > "$root/root/command$i.log" 2>&1; then
-    tail -n 60 "$root/root/command$i.log"
-    echo "fresh Debian 12: command $((i + 1)) failed" >&2
+
+# step NAME LOG COMMAND: runs COMMAND as root in the clone, its output in
+# LOG; fails the run, with LOG's end, when it fails.
+step() {
+  local start=$SECONDS
+  echo "fresh Debian 12, $1: $3"
+  if ! in_root bash -c "cd /root/brinecast && $3" > "$root/root/$2" 2>&1; then
+    tail -n 60 "$root/root/$2"
+    echo "fresh Debian 12: $1 failed" >&2
     exit 1
   fi
-  echo "fresh Debian 12: command $((i + 1)) passed in $((SECONDS - start)) s"
-done
-grep -E '^[0-9]+% tests passed' "$root/root/command1.log"
+  echo "fresh Debian 12: $1 passed in $((SECONDS - start)) s"
+  grep -E '^[0-9]+% tests passed' "$root/root/$2" || true
+}
+step "command 1" command0.log "${commands[0]}"
+step "command 2" command1.log "${commands[1]}"
 
 # Then the web build on Debian's own Node.js (18) and npm (9), in the same
 # build, and the page's tests in Debian's chromium.
-web="tools/install-deps.sh web-tests && cmake -S . -B build -DBRINE_WEB=ON && cmake --build build -j$(nproc) && ctest --test-dir build -R '^web\.' --output-on-failure -j$(nproc)"
-echo "fresh Debian 12, the web build: $web"
-start=$SECONDS
-if ! in_root bash -c "cd /root/brinecast && $web" > "$root/root/web.log" 2>&1; then
-  tail -n 60 "$root/root/web.log"
-  echo "fresh Debian 12: the web build or its tests failed" >&2
-  exit 1
-fi
-echo "fresh Debian 12: the web build and its tests passed in $((SECONDS - start)) s, on node $(in_root node --version)"
-grep -E '^[0-9]+% tests passed' "$root/root/web.log"
+step "the web build" web.log \
+  "tools/install-deps.sh web-tests && cmake -S . -B build -DBRINE_WEB=ON && cmake --build build -j$(nproc) && ctest --test-dir build -R '^web\\.' --output-on-failure -j$(nproc)"
+echo "fresh Debian 12: the web build's tests ran on node $(in_root node --version), npm $(in_root npm --version)"
 
 # Every test the host registers is registered there too: both lists as
 # a configuration with the web build makes them (GoogleTest's cases are
