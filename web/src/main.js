@@ -8,10 +8,10 @@ import { createProfile } from './profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { legend } from './depth_colours.js';
+import { onboard } from './onboard.js';
+import { helpFor, ACCEPTS } from './messages.js';
 
 const $ = (id) => document.getElementById(id);
-const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
-  '(a GPX, OSM or CSV document cannot be read back).';
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 
@@ -20,6 +20,7 @@ let card = null;
 let map = null;
 let profile = null;
 let chosenAt = 0;
+let head = new Uint8Array(0); // the first bytes of the file being opened
 // For scripts that drive the page (the tests, the benchmark): the map, and
 // milliseconds from the file's choice to its conversion and first drawing,
 // and of the last document written.
@@ -27,7 +28,10 @@ const timings = {};
 window.brine = { timings, get map() { return map && map.map; } };
 
 const params = new URLSearchParams(location.search);
-$('tiles').checked = navigator.onLine && params.get('tiles') !== 'off';
+// Tiles off until the user turns them on (or opens the page with
+// ?tiles=on): they tell the tile hosts where the card's tracks are.
+$('tiles').checked = params.get('tiles') === 'on';
+const onBoard = onboard({ cardOpen: () => card !== null });
 $('tiles').addEventListener('change', () => map && map.setTiles($('tiles').checked));
 
 function status(text, fraction = null) {
@@ -66,7 +70,8 @@ function onFailed(m) {
   $('card').hidden = true;
   const message = m.error ?? (lastLine(m.log) || `The program ended with status ${m.status}.`);
   const memory = /memory|allocate/i.test(message);
-  fail(message, memory ? NO_MEMORY : ACCEPTS);
+  const help = helpFor(message, head, !navigator.onLine && !navigator.serviceWorker?.controller);
+  fail(message, memory && help === ACCEPTS ? NO_MEMORY : help);
   $('log').textContent = m.log ?? '';
 }
 
@@ -78,8 +83,9 @@ function onOpened(m) {
   $('card').hidden = false;
   $('card-name').textContent = m.name;
   if (!map) {
-    map = createMap($('map'));
-    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon));
+    map = createMap($('map'), { onTilesFailed: () => onBoard.tilesFailed() });
+    map.map.on('popupopen', () => onBoard.popupOpened());
+    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon), $('readout-ddm'));
     legend($('legend'));
   }
   map.setTiles($('tiles').checked);
@@ -88,6 +94,7 @@ function onOpened(m) {
   showSummary({
     counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'),
     waypoints: $('waypoints'), waypointsBox: $('waypoints-box'),
+    waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
   const sel = $('track');
@@ -98,6 +105,7 @@ function onOpened(m) {
   const places = m.kind === 'adm' ? 7 : 8;
   sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value], places);
   profile.show(m.arrays, m.data.tracks[0], places);
+  onBoard.shown(m, map, profile);
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     document.body.dataset.state = 'shown';
@@ -154,13 +162,15 @@ function job(message) {
   worker.onerror = (e) => {
     e.preventDefault();
     done();
-    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.',
+    onFailed({ error: e.message || (navigator.onLine || navigator.serviceWorker?.controller
+      ? 'The conversion stopped: the browser may have run out of memory.'
+      : 'The conversion stopped: the program could not be loaded with no network.'),
       request: message.type, format: message.format });
   };
   worker.postMessage(message);
 }
 
-function openFile(file) {
+async function openFile(file) {
   for (const w of jobs)
     w.terminate();
   jobs = new Set();
@@ -169,6 +179,7 @@ function openFile(file) {
   document.body.dataset.state = 'busy';
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);
+  head = new Uint8Array(await file.slice(0, 16).arrayBuffer().catch(() => new ArrayBuffer(0)));
   job({ type: 'open', file });
 }
 

@@ -1,9 +1,13 @@
-// The map: OpenStreetMap tiles with OpenSeaMap's seamarks when tiles are
-// on, a plain background when they are off; the tracks (tracklayer.js),
+// The map: OpenStreetMap tiles with OpenSeaMap's seamarks when the user
+// turns tiles on, Natural Earth's land and coast below them (coast.js),
+// which is all there is when tiles are off or cannot be had (then
+// `onTilesFailed` is told, once each time tiles are turned on); the tracks (tracklayer.js),
 // routes as lines through their waypoints, waypoints with popups, a scale
 // bar, and a marker for the point the profile points at.
 import L from 'leaflet';
 import { TrackCanvas } from './tracklayer.js';
+import { addCoast } from './coast.js';
+import { DEFAULT_UNITS, depthText, tempText, ddmText, localText } from './units.js';
 
 const OSM = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
 const SEAMARKS = 'https://tiles.openseamap.org/seamark/{z}/{x}/{y}.png';
@@ -14,25 +18,50 @@ function esc(s) {
   return d.innerHTML;
 }
 
-// The popup of a waypoint: the document's own texts and values.
-export function popupHtml(w) {
+// The popup of a waypoint: the document's own texts and values (in
+// metres and degrees Celsius as they are, converted to other units from
+// them), its position also in degrees and decimal minutes, and its UTC
+// time also in the browser's time zone.
+export function popupHtml(w, units = DEFAULT_UNITS) {
+  const local = localText(w.time);
   const rows = [
-    ['Depth', w.depth === null ? 'none' : `${w.depth} m`],
-    ['Water temperature', w.temp === null ? 'none' : `${w.temp} °C`],
+    ['Depth', depthText(units, w.depth === null ? null : Number(w.depth), w.depth)],
+    ['Water temperature', tempText(units, w.temp === null ? null : Number(w.temp), w.temp)],
     ['Time', w.time],
     ['Comment', w.cmt],
     ['Position', `${w.lat.toFixed(7)}, ${w.lon.toFixed(7)}`],
+    ['', ddmText(w.lat, w.lon)],
   ];
+  if (local)
+    rows.push(['Local time', local]);
   return `<strong>${esc(w.name)}</strong><table>${rows
     .map(([k, v]) => `<tr><th>${k}</th><td>${esc(v)}</td></tr>`).join('')}</table>`;
 }
 
-export function createMap(el) {
+// Popups keep clear of the folded legend in the map's top right corner.
+const POPUP = { autoPanPaddingTopLeft: [10, 48], autoPanPaddingBottomRight: [10, 10], maxWidth: 280 };
+
+export function createMap(el, { onTilesFailed = () => {} } = {}) {
   const map = L.map(el, { zoomControl: true, preferCanvas: true, keyboard: true });
+  const base = L.tileLayer(OSM, { maxZoom: 19, attribution: '© <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors' });
   const tiles = L.layerGroup([
-    L.tileLayer(OSM, { maxZoom: 19, attribution: '© <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors' }),
+    base,
     L.tileLayer(SEAMARKS, { maxZoom: 18, attribution: 'Seamarks © <a href="https://www.openseamap.org">OpenSeaMap</a>' }),
   ]);
+  // Tiles fail when a tile fails before any has come since they were
+  // turned on (no network, or the hosts refuse): said once.
+  let tileCame = false;
+  let failSaid = false;
+  base.on('tileload', () => (tileCame = true));
+  base.on('tileerror', () => {
+    if (!tileCame && !failSaid) {
+      failSaid = true;
+      onTilesFailed();
+    }
+  });
+  const coast = addCoast(map);
+  let units = DEFAULT_UNITS;
+  let waypoints = [];
   L.control.scale({ metric: true, imperial: false }).addTo(map);
   const tracks = new TrackCanvas();
   tracks.addTo(map);
@@ -44,17 +73,27 @@ export function createMap(el) {
 
   return {
     map,
+    coast,
     setTiles(on) {
+      if (on && !map.hasLayer(tiles)) {
+        tileCame = false;
+        failSaid = false;
+      }
       if (on)
         tiles.addTo(map);
       else
         tiles.remove();
       el.classList.toggle('plain', !on);
     },
+    setUnits(u) {
+      units = u;
+      markers.forEach((m, i) => m.setPopupContent(popupHtml(waypoints[i], units)));
+    },
     show(card) {
       overlay.clearLayers();
       here.remove();
       markers.length = 0;
+      waypoints = card.data.waypoints;
       const bounds = L.latLngBounds([]);
       const { lat, lon } = card.arrays;
       for (const t of card.data.tracks) {
@@ -77,7 +116,7 @@ export function createMap(el) {
       for (const w of card.data.waypoints) {
         bounds.extend([w.lat, w.lon]);
         const m = L.circleMarker([w.lat, w.lon], { radius: 6, color: '#fff', weight: 2, fillColor: '#c2185b', fillOpacity: 1, renderer: vectors })
-          .bindPopup(popupHtml(w)).bindTooltip(w.name).addTo(overlay);
+          .bindPopup(popupHtml(w, units), POPUP).bindTooltip(w.name).addTo(overlay);
         markers.push(m);
       }
       if (bounds.isValid())
@@ -88,6 +127,10 @@ export function createMap(el) {
       const m = markers[i];
       if (!m)
         return;
+      // On a phone the list is below the map: the map comes into view.
+      const box = el.getBoundingClientRect();
+      if (box.top < 0 || box.bottom > window.innerHeight)
+        el.scrollIntoView({ block: box.height > window.innerHeight ? 'start' : 'nearest' });
       map.setView(m.getLatLng(), Math.max(map.getZoom(), 13), { animate: false });
       m.openPopup();
     },
@@ -99,6 +142,8 @@ export function createMap(el) {
       here.setLatLng([lat, lon]);
       if (!map.hasLayer(here))
         here.addTo(map);
+      // The mark stays in view: the map follows it to its edge.
+      map.panInside([lat, lon], { padding: [24, 24], animate: false });
     },
     clear() {
       overlay.clearLayers();
