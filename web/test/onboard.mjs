@@ -435,7 +435,7 @@ async function messagesCase() {
   // The network gone before a file was opened, nothing kept.
   await context.setOffline(true);
   check((await choose(page, fixture('sample'))) === 'failed', 'offline with nothing kept: the file is not read');
-  check((await page.textContent('#error-help')) === NETWORK, 'the network is named', await page.textContent('#error-help'));
+  check((await page.textContent('#error-help')) === NETWORK, 'the network is named', await page.textContent('#error'));
   check(!/memory/.test(await page.textContent('#error')), 'no word of memory', await page.textContent('#error'));
   await browser.close();
 }
