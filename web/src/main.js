@@ -10,6 +10,7 @@ import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { legend } from './depth_colours.js';
 import { onboard } from './onboard.js';
 import { helpFor, ACCEPTS } from './messages.js';
+import { layerList } from './layers.js';
 
 const $ = (id) => document.getElementById(id);
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
@@ -75,11 +76,29 @@ function onFailed(m) {
   $('log').textContent = m.log ?? '';
 }
 
+// Each file opened is added to the map as a layer of its own.
+const layers = layerList($('layers-box'), $('layers'), {
+  select: (c) => showCard(c),
+  remove: (c) => {
+    map.remove(c);
+    if (layers.cards.length === 0) {
+      card = null;
+      $('card').hidden = true;
+    }
+  },
+});
+
 function onOpened(m) {
-  card = m;
   timings.converted = performance.now() - chosenAt;
   status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
+  layers.add(m);
+  showCard(m);
+}
+
+// The summary, profile and downloads of one file; its layer on the map.
+function showCard(m) {
+  card = m;
   $('card').hidden = false;
   $('card-name').textContent = m.name;
   if (!map) {

@@ -8,6 +8,7 @@ import { loadUnits, saveUnits } from './units.js';
 import { setupNight } from './night.js';
 import { keepOffline } from './offline.js';
 import { showStats } from './summary.js';
+import { legend } from './depth_colours.js';
 
 const $ = (id) => document.getElementById(id);
 const phone = window.matchMedia('(max-width: 760px)');
@@ -47,6 +48,7 @@ export function onboard({ cardOpen, redraw }) {
     shown.map.setUnits(units);
     shown.profile.setUnits(units);
     showStats($('stats'), shown.card, units);
+    legend($('legend'), units);
   }
 
   for (const [k, sel] of Object.entries(selects)) {

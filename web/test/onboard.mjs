@@ -2,11 +2,12 @@
 // for use with no network, installable, replaced by a new version with a
 // notice; no host asked before tiles are turned on, the coast drawn
 // without them; a phone's screen; the units; night mode; the messages of
-// a cut archive and of a network that is down; a file dragged over.
+// a cut archive and of a network that is down; a file dragged over; two
+// files as two layers.
 //
 //   node onboard.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
-// CASE: offline, install, update, requests, phone, units, night, messages.
+// CASE: offline, install, update, requests, phone, units, night, messages, layers.
 import { createRequire } from 'node:module';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { openSync, closeSync, cpSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
@@ -16,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/messages.js';
+import { band, COLOURS } from '../src/depth_colours.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
@@ -282,15 +284,21 @@ async function phoneCase() {
   await page.evaluate(() => {
     window.brine.map.setView([54.0, 10.9], 14, { animate: false });
   });
-  for (const key of ['Home', 'End']) {
+  // Also with the page scrolled so far that the map's top is above the
+  // screen.
+  for (const [key, scroll] of [['Home', 0], ['End', 0], ['Home', 250], ['End', 250]]) {
     await page.focus('#profile');
+    if (scroll) {
+      await page.evaluate((s) => window.scrollTo(0, window.scrollY + document.getElementById('map').getBoundingClientRect().top + s), scroll);
+      await page.evaluate(() => window.brine.map.setView([54.0, 10.9], 14, { animate: false }) && undefined);
+    }
     await page.keyboard.press(key);
     const readout = await page.textContent('#readout');
     const [lat, lon] = /at (-?[\d.]+), (-?[\d.]+)$/.exec(readout).slice(1).map(Number);
     const p = await page.evaluate(([lat, lon]) => window.brine.map.latLngToContainerPoint([lat, lon]), [lat, lon]);
     const m = await page.locator('#map').boundingBox();
     const at = { x: m.x + p.x, y: m.y + p.y, width: 1, height: 1 };
-    check(inside(at, m) && inside(at, screen), `the ${key} mark is on the map, on the screen`, `${JSON.stringify(at)} ${JSON.stringify(m)}`);
+    check(inside(at, m) && inside(at, screen), `the ${key} mark is on the map, on the screen (map's top ${scroll} px above it)`, `${JSON.stringify(at)} ${JSON.stringify(m)}`);
   }
   check(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
   check(errors.length === 0, 'no error in the page', errors.join('; '));
@@ -364,6 +372,9 @@ async function unitsCase() {
       const shown = await page.textContent(`#stats tr[data-row="0"] td[data-stat=${k}]`);
       check(shown === v, `${name}: the track's ${k}`, `page ${shown}, documents ${v}`);
     }
+    const band = name === 'metric' ? '0–2 m' : `0–${u.d(2).toFixed(1)} ${u.dUnit}`;
+    check((await page.locator('#legend li').first().textContent()) === band, `${name}: the legend's first band`,
+      await page.locator('#legend li').first().textContent());
     await page.focus('#profile');
     await page.keyboard.press('End');
     const readout = await page.textContent('#readout');
@@ -440,7 +451,66 @@ async function messagesCase() {
   await browser.close();
 }
 
-const CASES = { offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
+// Two files as two layers: an archive and an ADM file. Each one's legs
+// are drawn in their colours together; choosing a file in the list shows
+// its summary and its downloads, which are its program's documents; a
+// layer taken off the map is no longer drawn.
+async function layersCase() {
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  const archive = fixture('sample');
+  const adm = fixture('adm_sample');
+  await choose(page, archive);
+  check(await page.isHidden('#layers-box'), 'one file: no list of layers');
+  await choose(page, adm);
+  check((await page.locator('#layers button[aria-pressed]').allTextContents()).join('|') === 'sample.FSH|adm_sample.ADM', 'both files listed');
+  check((await page.textContent('#layers button[aria-pressed=true]')) === 'adm_sample.ADM', 'the last file is chosen');
+  // A leg of each, from its CSV listing: [lat, lon, depth] at both ends.
+  const leg = (csv, kind) => {
+    const pts = [];
+    for (const line of csv.split('\n')) {
+      if (kind === 'fsh' && /^\d+, \d+, /.test(line)) {
+        const f = line.split(', ');
+        pts.push([Number(f[4]), Number(f[5]), f[6] === '-1' ? NaN : Number(f[6]) / 100]);
+      } else if (kind === 'adm' && /^ *\d+: /.test(line)) {
+        const f = line.split(': ')[1].split(',');
+        pts.push([Number(f[1]), Number(f[2]), Number(f[3])]);
+      }
+    }
+    return [pts[0], pts[1]];
+  };
+  const legs = [leg(native(brinecast, ['-f', 'csv'], archive).out.toString(), 'fsh'), leg(native(keelread, ['-f', 'csv'], adm).out.toString(), 'adm')];
+  const drawn = async () => {
+    await page.waitForTimeout(200);
+    const img = shot(await page.locator('#map').screenshot());
+    return Promise.all(legs.map(async ([a, b]) => {
+      const c = await page.evaluate(([a, b]) => window.brine.map.latLngToContainerPoint([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2]), [a, b]);
+      return img.near(c.x, c.y, 2, COLOURS[band(a[2])]);
+    }));
+  };
+  // Both in view, at a zoom where each leg is long enough to see.
+  for (const [i, [a, b]] of legs.entries()) {
+    await page.evaluate(([a, b]) => {
+      window.brine.map.setView([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2], 14, { animate: false });
+    }, [a, b]);
+    check((await drawn())[i], `the ${i ? 'ADM file' : 'archive'}'s leg is drawn with the other file open`);
+  }
+  await page.click('#layers button:has-text("sample.FSH")');
+  check((await page.textContent('#card-name')) === 'sample.FSH', 'choosing the archive shows its summary');
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'GPX OSM CSV', 'and its downloads');
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#downloads button[data-format=gpx]')]);
+  check(Buffer.compare(readFileSync(await dl.path()), native(brinecast, ['-f', 'gpx'], archive).out) === 0, 'the archive\'s GPX is the program\'s');
+  await page.click('#layers button[aria-label="Take adm_sample.ADM off the map"]');
+  await page.evaluate(([a, b]) => {
+    window.brine.map.setView([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2], 14, { animate: false });
+  }, legs[1]);
+  check(!(await drawn())[1], 'the ADM file taken off the map is no longer drawn');
+  check(await page.isHidden('#layers-box'), 'one file left: no list');
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
+  await browser.close();
+}
+
+const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
 server = await serve(pageDir);
 try {
   await CASES[kase]();
