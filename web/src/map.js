@@ -38,8 +38,9 @@ export function popupHtml(w, units = DEFAULT_UNITS) {
     .map(([k, v]) => `<tr><th>${k}</th><td>${esc(v)}</td></tr>`).join('')}</table>`;
 }
 
-// Popups keep clear of the folded legend in the map's top right corner.
-const POPUP = { autoPanPaddingTopLeft: [10, 48], autoPanPaddingBottomRight: [10, 10], maxWidth: 280 };
+// Popups keep clear of the zoom buttons and the folded legend at the
+// map's top.
+const POPUP = { autoPanPaddingTopLeft: [10, 100], autoPanPaddingBottomRight: [10, 10], maxWidth: 280 };
 
 export function createMap(el, { onTilesFailed = () => {} } = {}) {
   const map = L.map(el, { zoomControl: true, preferCanvas: true, keyboard: true });

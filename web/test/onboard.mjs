@@ -271,6 +271,8 @@ async function phoneCase() {
   check(inside(popup, screen), 'the popup is on the screen', JSON.stringify(popup));
   check(inside(popup, await page.locator('#map').boundingBox()), 'the popup is inside the map', JSON.stringify(popup));
   check(!overlap(popup, legend), 'the legend does not cover the popup', `${JSON.stringify(popup)} ${JSON.stringify(legend)}`);
+  const zoom = await page.locator('.leaflet-control-zoom').boundingBox();
+  check(!overlap(popup, zoom), 'the zoom buttons do not cover the popup', `${JSON.stringify(popup)} ${JSON.stringify(zoom)}`);
   // Open the legend, then a popup: the legend folds away again.
   await page.click('.leaflet-popup-close-button');
   await page.click('#legend-box summary');
