@@ -235,6 +235,20 @@ async function requestsCase() {
   await browser.close();
 }
 
+// An element's box once it stops moving (a popup pans the map into place,
+// animated).
+async function settledBox(locator) {
+  let box = await locator.boundingBox();
+  for (let i = 0; i < 50; i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    const now = await locator.boundingBox();
+    if (JSON.stringify(now) === JSON.stringify(box))
+      return now;
+    box = now;
+  }
+  return box;
+}
+
 function overlap(a, b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -266,7 +280,7 @@ async function phoneCase() {
   check(listed.join('|') === 'Kiel Lighthouse', 'the search leaves the waypoints whose names hold it', listed.join('|'));
   await page.click('#waypoints button:visible');
   await page.waitForSelector('.leaflet-popup-content');
-  const popup = await page.locator('.leaflet-popup-content-wrapper').boundingBox();
+  const popup = await settledBox(page.locator('.leaflet-popup-content-wrapper'));
   const legend = await page.locator('#legend-box').boundingBox();
   check(inside(popup, screen), 'the popup is on the screen', JSON.stringify(popup));
   check(inside(popup, await page.locator('#map').boundingBox()), 'the popup is inside the map', JSON.stringify(popup));
@@ -280,7 +294,7 @@ async function phoneCase() {
   await page.click('#waypoints button:visible');
   await page.waitForSelector('.leaflet-popup-content');
   check(!(await page.evaluate(() => document.getElementById('legend-box').open)), 'a popup folds the legend');
-  check(inside(await page.locator('.leaflet-popup-content-wrapper').boundingBox(), screen), 'the popup is on the screen, from the foot of the page');
+  check(inside(await settledBox(page.locator('.leaflet-popup-content-wrapper')), screen), 'the popup is on the screen, from the foot of the page');
   // The profile's mark: at either end of the track, on the map and in view.
   await page.click('.leaflet-popup-close-button');
   await page.evaluate(() => {
