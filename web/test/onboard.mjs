@@ -388,6 +388,8 @@ async function unitsCase() {
       const shown = await page.textContent(`#stats tr[data-row="0"] td[data-stat=${k}]`);
       check(shown === v, `${name}: the track's ${k}`, `page ${shown}, documents ${v}`);
     }
+    const bar = await page.textContent('.leaflet-control-scale-line');
+    check(u.distance === 'nm' ? / (nm|cbl)$/.test(bar) : / (m|km)$/.test(bar), `${name}: the scale bar`, bar);
     const band = name === 'metric' ? '0–2 m' : `0–${u.d(2).toFixed(1)} ${u.dUnit}`;
     check((await page.locator('#legend li').first().textContent()) === band, `${name}: the legend's first band`,
       await page.locator('#legend li').first().textContent());
@@ -481,6 +483,10 @@ async function layersCase() {
   await choose(page, adm);
   check((await page.locator('#layers button[aria-pressed]').allTextContents()).join('|') === 'sample.FSH|adm_sample.ADM', 'both files listed');
   check((await page.textContent('#layers button[aria-pressed=true]')) === 'adm_sample.ADM', 'the last file is chosen');
+  // The ADM track's time span: from its document's first to its last time.
+  const times = [...native(keelread, ['-f', 'osm'], adm).out.toString().matchAll(/<node [^>]*timestamp='([^']+)'/g)].map((m) => m[1]).sort();
+  const span = await page.textContent('#stats tr[data-row="0"] td[data-stat=time]');
+  check(span.startsWith(`${times[0]} to ${times[times.length - 1]} (`), 'the ADM track\'s time span', `${span} / ${times[0]} ${times[times.length - 1]}`);
   // A leg of each, from its CSV listing: [lat, lon, depth] at both ends.
   const leg = (csv, kind) => {
     const pts = [];
