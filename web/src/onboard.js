@@ -96,6 +96,9 @@ export function onboard({ cardOpen, redraw }) {
     },
     shown(card, map, profile) {
       shown = { card, map, profile };
+      // For scripts that check the page: the profile, and its marks.
+      if (window.brine)
+        window.brine.profile = profile;
       applyUnits();
       // A phone: the legend and the list of waypoints folded, the map in
       // view under the page's controls.

@@ -399,6 +399,13 @@ async function unitsCase() {
     const along = `${u.x(metres - t[0].leg).toFixed(2)} ${u.xUnit} along: depth ${dtext(last.depth)}, water ${u.t(last.temp).toFixed(1)} ${u.tUnit}, at `;
     check(readout.startsWith(along), `${name}: the profile's readout`, `${readout} / ${along}`);
   }
+  // The profile marks the track's first deepest and first shallowest
+  // points of the listing.
+  const ex = await page.evaluate(() => window.brine.profile.extremes);
+  const depths = tracks[0].map((p) => p.depth);
+  const known = depths.filter((d) => !Number.isNaN(d));
+  check(ex && ex.deepest === depths.indexOf(Math.max(...known)) && ex.shallowest === depths.indexOf(Math.min(...known)),
+    'the profile marks the deepest and the shallowest point', JSON.stringify(ex));
   await page.reload();
   check(await page.inputValue('#unit-depth') === 'fathom' && await page.inputValue('#unit-distance') === 'nm', 'the units are kept');
   await choose(page, input);
