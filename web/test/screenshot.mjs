@@ -13,7 +13,8 @@ const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
 const [pageDir, archive, out, phoneOut] = process.argv.slice(2);
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
-const page = await browser.newPage({ viewport: { width: 1200, height: 860 }, timezoneId: 'Europe/Berlin' });
+// Tall enough that the profile is pointed at without scrolling the map away.
+const page = await browser.newPage({ viewport: { width: 1200, height: 1300 }, timezoneId: 'Europe/Berlin' });
 await page.goto(server.url);
 await page.setInputFiles('#file', archive);
 await page.waitForSelector('body[data-state=shown]');
