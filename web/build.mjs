@@ -3,7 +3,8 @@
 // worker.js; index.html is copied beside them. The programs' .wasm files
 // are built into the same folder by the CMake build.
 import { build } from 'esbuild';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { png, icon } from './icons.mjs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -26,3 +27,7 @@ const common = {
 await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
 await build({ ...common, entryPoints: ['src/worker.js', 'src/reader_worker.js'], outdir: out, format: 'iife' });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));
+copyFileSync(join(here, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
+copyFileSync(join(here, 'node_modules/world-atlas/land-10m.json'), join(out, 'land.json'));
+for (const size of [192, 512])
+  writeFileSync(join(out, `icon-${size}.png`), png(size, icon));

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The page: the ES modules of src/ bundled with their npm dependencies
 # (Leaflet, the WASI shim) by esbuild into ${BRINE_WEB_DIR}, beside the
-# programs' modules: index.html, main.js, main.css, worker.js, reader_worker.js
-# and Leaflet's images. The npm packages are those of package-lock.json,
+# programs' modules: index.html, main.js, main.css, worker.js, reader_worker.js,
+# Leaflet's images, the web app manifest with its icons and the coastline
+# (land.json); then the service worker sw.js, which lists them all with the
+# modules and is written again whenever any of them changes. The npm packages are those of package-lock.json,
 # installed by `npm ci` into web/node_modules when the lock file is newer
 # than the last install (the first build needs the npm registry or its
 # cache).
@@ -18,12 +20,18 @@ add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
   COMMENT "npm ci: the page's packages")
 
 file(GLOB BRINE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*)
-set(BRINE_PAGE_FILES index.html main.js main.css worker.js reader_worker.js)
+set(BRINE_PAGE_FILES index.html main.js main.css worker.js reader_worker.js manifest.webmanifest icon-192.png icon-512.png
+    land.json)
 list(TRANSFORM BRINE_PAGE_FILES PREPEND ${BRINE_WEB_DIR}/)
 add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
   COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs ${BRINE_WEB_DIR}
   DEPENDS ${BRINE_PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/index.html ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs
-          ${BRINE_NPM_STAMP}
+          ${CMAKE_CURRENT_SOURCE_DIR}/icons.mjs ${CMAKE_CURRENT_SOURCE_DIR}/manifest.webmanifest ${BRINE_NPM_STAMP}
   COMMENT "Bundling the page into ${BRINE_WEB_DIR}")
-add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES})
+add_custom_command(OUTPUT ${BRINE_WEB_DIR}/sw.js
+  COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/offline_build.mjs ${BRINE_WEB_DIR}
+  DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WASM_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/offline_build.mjs
+          ${CMAKE_CURRENT_SOURCE_DIR}/sw.js
+  COMMENT "The page's service worker")
+add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WEB_DIR}/sw.js)
 add_dependencies(web_page web_modules)

@@ -1,5 +1,6 @@
 // The colours of depth, shallow water warm and deep water dark, in bands
 // of metres; the legend shows the same bands.
+import { DEFAULT_UNITS, depthIn, depthUnit } from './units.js';
 export const BANDS = [
   { upTo: 2, colour: '#d7191c' },
   { upTo: 5, colour: '#f07c1e' },
@@ -23,15 +24,19 @@ export function band(depth) {
   return k;
 }
 
-export function legend(el) {
+// The bands' bounds in the chosen unit (`units`: units.js): whole metres,
+// feet and fathoms to a tenth.
+export function legend(el, units = DEFAULT_UNITS) {
   el.replaceChildren();
   const h = document.createElement('h3');
   h.textContent = 'Depth';
   el.append(h);
   const list = document.createElement('ul');
+  const u = depthUnit(units);
+  const v = (m) => (m === 0 ? '0' : units.depth === 'm' ? String(m) : depthIn(units, m).toFixed(1));
   let from = 0;
   for (const b of BANDS) {
-    list.append(item(b.colour, b.upTo === Infinity ? `${from} m and deeper` : `${from}–${b.upTo} m`));
+    list.append(item(b.colour, b.upTo === Infinity ? `${v(from)} ${u} and deeper` : `${v(from)}–${v(b.upTo)} ${u}`));
     from = b.upTo;
   }
   list.append(item(NO_DEPTH_COLOUR, 'no depth'));

@@ -8,10 +8,11 @@ import { createProfile } from './profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { legend } from './depth_colours.js';
+import { onboard } from './onboard.js';
+import { helpFor, ACCEPTS } from './messages.js';
+import { layerList } from './layers.js';
 
 const $ = (id) => document.getElementById(id);
-const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
-  '(a GPX, OSM or CSV document cannot be read back).';
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 
@@ -20,6 +21,7 @@ let card = null;
 let map = null;
 let profile = null;
 let chosenAt = 0;
+let head = new Uint8Array(0); // the first bytes of the file being opened
 // For scripts that drive the page (the tests, the benchmark): the map, and
 // milliseconds from the file's choice to its conversion and first drawing,
 // and of the last document written.
@@ -27,7 +29,10 @@ const timings = {};
 window.brine = { timings, get map() { return map && map.map; } };
 
 const params = new URLSearchParams(location.search);
-$('tiles').checked = navigator.onLine && params.get('tiles') !== 'off';
+// Tiles off until the user turns them on (or opens the page with
+// ?tiles=on): they tell the tile hosts where the card's tracks are.
+$('tiles').checked = params.get('tiles') === 'on';
+const onBoard = onboard({ cardOpen: () => card !== null });
 $('tiles').addEventListener('change', () => map && map.setTiles($('tiles').checked));
 
 function status(text, fraction = null) {
@@ -66,20 +71,40 @@ function onFailed(m) {
   $('card').hidden = true;
   const message = m.error ?? (lastLine(m.log) || `The program ended with status ${m.status}.`);
   const memory = /memory|allocate/i.test(message);
-  fail(message, memory ? NO_MEMORY : ACCEPTS);
+  const help = helpFor(message, head, !navigator.onLine && !navigator.serviceWorker?.controller);
+  fail(message, memory && help === ACCEPTS ? NO_MEMORY : help);
   $('log').textContent = m.log ?? '';
 }
 
+// Each file opened is added to the map as a layer of its own.
+const layers = layerList($('layers-box'), $('layers'), {
+  select: (c) => showCard(c),
+  remove: (c) => {
+    map.remove(c);
+    if (layers.cards.length === 0) {
+      card = null;
+      $('card').hidden = true;
+    }
+  },
+});
+
 function onOpened(m) {
-  card = m;
   timings.converted = performance.now() - chosenAt;
   status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
+  layers.add(m);
+  showCard(m);
+}
+
+// The summary, profile and downloads of one file; its layer on the map.
+function showCard(m) {
+  card = m;
   $('card').hidden = false;
   $('card-name').textContent = m.name;
   if (!map) {
-    map = createMap($('map'));
-    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon));
+    map = createMap($('map'), { onTilesFailed: () => onBoard.tilesFailed() });
+    map.map.on('popupopen', () => onBoard.popupOpened());
+    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon), $('readout-ddm'));
     legend($('legend'));
   }
   map.setTiles($('tiles').checked);
@@ -88,6 +113,7 @@ function onOpened(m) {
   showSummary({
     counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'),
     waypoints: $('waypoints'), waypointsBox: $('waypoints-box'),
+    waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
   const sel = $('track');
@@ -98,6 +124,7 @@ function onOpened(m) {
   const places = m.kind === 'adm' ? 7 : 8;
   sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value], places);
   profile.show(m.arrays, m.data.tracks[0], places);
+  onBoard.shown(m, map, profile);
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     document.body.dataset.state = 'shown';
@@ -154,13 +181,15 @@ function job(message) {
   worker.onerror = (e) => {
     e.preventDefault();
     done();
-    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.',
+    onFailed({ error: e.message || (navigator.onLine || navigator.serviceWorker?.controller
+      ? 'The conversion stopped: the browser may have run out of memory.'
+      : 'The conversion stopped: the program could not be loaded with no network.'),
       request: message.type, format: message.format });
   };
   worker.postMessage(message);
 }
 
-function openFile(file) {
+async function openFile(file) {
   for (const w of jobs)
     w.terminate();
   jobs = new Set();
@@ -169,6 +198,7 @@ function openFile(file) {
   document.body.dataset.state = 'busy';
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);
+  head = new Uint8Array(await file.slice(0, 16).arrayBuffer().catch(() => new ArrayBuffer(0)));
   job({ type: 'open', file });
 }
 

@@ -2,17 +2,35 @@
 // against the distance along the track, drawn on a canvas one pixel column
 // at a time (the deepest and shallowest point of each column). Pointing at
 // it, or the arrow keys when it has the focus, picks the point whose
-// values the readout shows and the map marks.
-const DEPTH = '#1f5fa8';
-const TEMP = '#c0392b';
-const PAD = { left: 48, right: 60, top: 12, bottom: 30 };
+// values the readout shows and the map marks. A grid at round steps of
+// the chosen units, and the deepest and shallowest points marked with
+// their depths.
+import { DEFAULT_UNITS, depthIn, depthUnit, distanceIn, distanceUnit, depthText, tempText, tempIn, tempUnit, ddmText } from './units.js';
 
-export function createProfile(canvas, readout, onPoint) {
+const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
+
+// Round steps (1, 2 or 5 times a power of ten) that cut `span` into about
+// `parts` parts.
+export function step(span, parts) {
+  const raw = span / Math.max(parts, 1);
+  const p = 10 ** Math.floor(Math.log10(raw));
+  return [1, 2, 5, 10].map((m) => m * p).find((s) => s >= raw) ?? raw;
+}
+
+function colours(canvas) {
+  const cs = getComputedStyle(canvas);
+  const v = (name, dflt) => cs.getPropertyValue(name).trim() || dflt;
+  return { ink: v('--ink', '#222'), grid: v('--grid', '#ddd'), frame: v('--frame', '#bbb'), depth: v('--depth', '#1f5fa8'), temp: v('--temp', '#c0392b') };
+}
+
+export function createProfile(canvas, readout, onPoint, ddmOut = null) {
+  let units = DEFAULT_UNITS;
   let pts = null;
   let track = null;
   let cursor = -1; // pixel column
   let geo = null;
   let decimals = 7;
+  let extremes = null;
 
   function layout() {
     const dpr = window.devicePixelRatio || 1;
@@ -58,28 +76,81 @@ export function createProfile(canvas, readout, onPoint) {
     const Yd = (v) => PAD.top + (v / dMax) * ph;
     const Yt = tr ? (v) => PAD.top + ph - ((v - tr[0]) / Math.max(tr[1] - tr[0], 0.1)) * ph : null;
 
+    const c = colours(canvas);
     ctx.font = '12px system-ui, sans-serif';
-    ctx.fillStyle = '#222';
-    ctx.strokeStyle = '#bbb';
     ctx.lineWidth = 1;
-    ctx.strokeRect(PAD.left, PAD.top, pw, ph);
+    // The grid: depth down the left in the chosen unit, distance along
+    // the foot.
+    const du = depthUnit(units);
+    const dSpan = depthIn(units, dMax);
+    const dStep = step(dSpan, Math.max(2, Math.floor(ph / 36)));
+    ctx.strokeStyle = c.grid;
+    ctx.fillStyle = c.ink;
     ctx.textAlign = 'right';
-    ctx.fillText('0 m', PAD.left - 4, PAD.top + 10);
-    ctx.fillText(`${dMax.toFixed(1)} m`, PAD.left - 4, PAD.top + ph);
+    for (let v = 0; v <= dSpan + 1e-9; v += dStep) {
+      const y = Math.round(PAD.top + (v / dSpan) * ph) + 0.5;
+      ctx.beginPath();
+      ctx.moveTo(PAD.left, y);
+      ctx.lineTo(PAD.left + pw, y);
+      ctx.stroke();
+      if (y < PAD.top + ph - 8 || v === 0)
+        ctx.fillText(`${+v.toFixed(6)} ${du}`, PAD.left - 4, y + 4);
+    }
+    ctx.fillText(`${dSpan.toFixed(1)} ${du}`, PAD.left - 4, PAD.top + ph + 4);
+    const xu = distanceUnit(units);
+    const xSpan = distanceIn(units, len);
+    const xStep = step(xSpan, Math.max(2, Math.floor(pw / 70)));
     ctx.textAlign = 'center';
-    ctx.fillText('0 km', PAD.left, h - 10);
-    ctx.fillText(`${(len / 1000).toFixed(2)} km`, PAD.left + pw, h - 10);
+    for (let v = 0; v <= xSpan + 1e-9; v += xStep) {
+      const x = Math.round(PAD.left + (v / xSpan) * pw) + 0.5;
+      ctx.beginPath();
+      ctx.moveTo(x, PAD.top);
+      ctx.lineTo(x, PAD.top + ph);
+      ctx.stroke();
+      if (x < PAD.left + pw - 56 || v === 0)
+        ctx.fillText(`${+v.toFixed(6)}`, x, h - 12);
+    }
+    ctx.fillText(`${xSpan.toFixed(2)} ${xu}`, PAD.left + pw - 16, h - 12);
+    ctx.strokeStyle = c.frame;
+    ctx.strokeRect(PAD.left, PAD.top, pw, ph);
     if (tr) {
       ctx.textAlign = 'left';
-      ctx.fillStyle = TEMP;
-      ctx.fillText(`${tr[1].toFixed(1)} °C`, PAD.left + pw + 4, PAD.top + 10);
-      ctx.fillText(`${tr[0].toFixed(1)} °C`, PAD.left + pw + 4, PAD.top + ph);
+      ctx.fillStyle = c.temp;
+      ctx.fillText(`${tempIn(units, tr[1]).toFixed(1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + 10);
+      ctx.fillText(`${tempIn(units, tr[0]).toFixed(1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + ph);
     }
-    column(ctx, depth, X, Yd, DEPTH);
+    column(ctx, depth, X, Yd, c.depth);
     if (tr)
-      column(ctx, temp, X, Yt, TEMP);
+      column(ctx, temp, X, Yt, c.temp);
+    // The extremes: the first deepest and first shallowest point.
+    extremes = null;
+    if (range(depth, s, e)) {
+      let lo = -1;
+      let hi = -1;
+      for (let i = s; i < e; i++) {
+        const v = depth[i];
+        if (Number.isNaN(v))
+          continue;
+        if (lo < 0 || v < depth[lo])
+          lo = i;
+        if (hi < 0 || v > depth[hi])
+          hi = i;
+      }
+      extremes = { shallowest: lo, deepest: hi };
+      ctx.fillStyle = c.ink;
+      for (const [i, label, below] of [[hi, 'deepest', false], [lo, 'shallowest', true]]) {
+        const x = X(dist[i]);
+        const y = Yd(depth[i]);
+        ctx.beginPath();
+        ctx.arc(x, y, 3.5, 0, 2 * Math.PI);
+        ctx.fill();
+        ctx.textAlign = x > PAD.left + pw * 0.7 ? 'right' : 'left';
+        const ty = below ? Math.min(y + 14, PAD.top + ph - 2) : Math.max(y - 6, PAD.top + 10);
+        ctx.fillText(`${label} ${depthText(units, depth[i])}`, x + (ctx.textAlign === 'left' ? 5 : -5), ty);
+      }
+    }
     if (cursor >= 0) {
-      ctx.strokeStyle = '#000';
+      ctx.strokeStyle = c.ink;
       ctx.beginPath();
       ctx.moveTo(PAD.left + cursor + 0.5, PAD.top);
       ctx.lineTo(PAD.left + cursor + 0.5, PAD.top + ph);
@@ -155,8 +226,10 @@ export function createProfile(canvas, readout, onPoint) {
     const i = pointAt(cursor);
     const d = pts.depth[i];
     const t = pts.temp[i];
-    readout.textContent = `${((pts.dist[i] - geo.d0) / 1000).toFixed(2)} km along: depth ${Number.isNaN(d) ? 'none' : `${d.toFixed(2)} m`}` +
-      `${Number.isNaN(t) ? '' : `, water ${t.toFixed(1)} °C`}, at ${pts.lat[i].toFixed(decimals)}, ${pts.lon[i].toFixed(decimals)}`;
+    readout.textContent = `${distanceIn(units, pts.dist[i] - geo.d0).toFixed(2)} ${distanceUnit(units)} along: depth ${depthText(units, d)}` +
+      `${Number.isNaN(t) ? '' : `, water ${tempText(units, t)}`}, at ${pts.lat[i].toFixed(decimals)}, ${pts.lon[i].toFixed(decimals)}`;
+    if (ddmOut)
+      ddmOut.textContent = ddmText(pts.lat[i], pts.lon[i]);
     draw();
     onPoint(pts.lat[i], pts.lon[i]);
   }
@@ -175,12 +248,27 @@ export function createProfile(canvas, readout, onPoint) {
   new ResizeObserver(() => draw()).observe(canvas);
 
   return {
+    setUnits(u) {
+      units = u;
+      if (geo && cursor >= 0)
+        pick(cursor);
+      else
+        draw();
+    },
+    redraw: () => draw(),
+    // The points marked as the deepest and shallowest (indexes into the
+    // arrays), for scripts that check them.
+    get extremes() {
+      return extremes;
+    },
     // `places`: the decimals of the positions in the document read.
     show(points, t, places) {
       pts = points;
       decimals = places;
       track = t;
       cursor = -1;
+      if (ddmOut)
+        ddmOut.textContent = '';
       readout.textContent = t && t.points ? 'Point at the profile, or use the arrow keys, to see a point on the map.' : 'This track has no points.';
       draw();
       onPoint(null);

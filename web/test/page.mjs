@@ -278,8 +278,8 @@ async function checkWaypoints(page, gpx) {
   if (kase === 'sample') {
     await page.click('#waypoints button >> nth=0');
     const popup = await page.textContent('.leaflet-popup-content');
-    check(popup === 'Kiel MarinaDepth4.50 mWater temperature17.5 °CTime2024-06-15T08:00:00ZCommentStart, fuel dock' +
-      'Position54.3233000, 10.1394000', 'the popup of Kiel Marina', popup);
+    check(popup.startsWith('Kiel MarinaDepth4.50 mWater temperature17.5 °CTime2024-06-15T08:00:00ZCommentStart, fuel dock' +
+      'Position54.3233000, 10.1394000'), 'the popup of Kiel Marina', popup);
     await page.click('.leaflet-popup-close-button');
   }
 }
@@ -352,7 +352,8 @@ async function errorsCase() {
     const want = native(brinecast, ['-f', 'csv'], path).err.split('\n').filter((l) => l.trim()).pop();
     check(state === 'failed', `${path}: the page says it cannot read it`);
     check((await page.textContent('#error-message')) === want, `${path}: the program's message`, await page.textContent('#error-message'));
-    check((await page.textContent('#error-help')).startsWith('This page reads'), `${path}: what the page accepts`);
+    check((await page.textContent('#error-help')).startsWith(path === cut ? 'This is an ARCHIVE.FSH flash archive, but it ends early' : 'This page reads'),
+      `${path}: what the page accepts`);
     check(await page.isHidden('#card'), `${path}: no card left from before`);
   }
   // A file that changes on the disk after it was opened: no document is

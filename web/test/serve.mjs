@@ -7,7 +7,8 @@ import { extname, join, normalize } from 'node:path';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.txt': 'text/plain', '.mjs': 'text/javascript',
+  '.png': 'image/png', '.txt': 'text/plain', '.mjs': 'text/javascript', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
 export function serve(root) {

@@ -33,3 +33,16 @@ foreach(case ${BRINE_PAGE_CASES})
   # Each case starts a browser of its own.
   set_tests_properties(web.page.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
 endforeach()
+
+# The page on board (web/test/onboard.mjs): kept offline, installable,
+# updated with a notice, no host asked before tiles, a phone's screen, the
+# units, night mode, the messages of a cut archive and a network gone, two
+# files as two layers.
+foreach(case offline install update requests phone units night messages layers)
+  add_test(NAME web.onboard.${case}
+    COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/onboard.mjs ${case} ${CMAKE_BINARY_DIR}/web
+            $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+  set_tests_properties(web.onboard.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
+endforeach()
+# The units and the track figures, without a browser.
+add_test(NAME web.units COMMAND ${BRINE_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/units.test.mjs)

@@ -1,0 +1,26 @@
+// Writes the service worker of the built page: node offline_build.mjs
+// OUTDIR. It lists every file of OUTDIR the page may ask for (all but the
+// node runner and the worker itself) and names the version after a hash
+// of their contents, so that a change of any of them (a page file, a
+// program's module) makes a new service worker, which the browser installs
+// at the next visit.
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = process.argv[2];
+if (!out) {
+  console.error('usage: node offline_build.mjs OUTDIR');
+  process.exit(2);
+}
+const LEFT_OUT = new Set(['cli.mjs', 'sw.js']);
+const files = readdirSync(out).filter((f) => !LEFT_OUT.has(f) && statSync(join(out, f)).isFile()).sort();
+const hash = createHash('sha256');
+for (const f of files)
+  hash.update(`${f}\0`).update(readFileSync(join(out, f)));
+const version = hash.update(readFileSync(join(here, 'sw.js'))).digest('hex').slice(0, 16);
+writeFileSync(join(out, 'sw.js'),
+  `const VERSION = ${JSON.stringify(version)};\nconst FILES = ${JSON.stringify(files)};\n` +
+  readFileSync(join(here, 'sw.js'), 'utf8'));
