@@ -211,18 +211,18 @@ class fsh_source
                                    [](const seg_entry& e, uint64_t g) { return e.guid < g; });
         return it != segs.end() && it->guid == guid ? &*it : nullptr;
     }
-    // Its points: `*holder` keeps the FLOB they lie in. False when the
-    // GUID names no segment with written points.
-    bool segment(uint64_t guid, flob_ref* holder, track_segment_t* seg)
+    // Its points: `*holder` keeps the FLOB they lie in. Null when the
+    // GUID names no segment with written points; else its index entry.
+    const seg_entry* segment(uint64_t guid, flob_ref* holder, track_segment_t* seg)
     {
         const seg_entry* e = find_seg(guid);
         if (!e || !(*holder = flob(e->flob)) || e->blk >= (*holder)->list.cnt)
-            return false;
+            return nullptr;
         const fsh_block_t* b = (*holder)->blk() + e->blk;
         if (b->hdr.type != FSH_BLK_TSEG || b->hdr.guid != guid)
-            return false;  // the file changed since it was opened
+            return nullptr;  // the file changed since it was opened
         *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
-        return true;
+        return e;
     }
     // A meta's points: the sum of its named segments' written points.
     uint64_t meta_points(const fsh_track_meta_t& m) const
@@ -784,16 +784,24 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         for (int k = 0; k < m.guid_cnt; k++) {
             flob_ref holder;
             track_segment_t seg;
-            if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
+            const seg_entry* e = m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg);
+            if (!e)
                 continue;
+            // The points are known from the index: the line is allocated
+            // once, not grown a point at a time (GDAL 3.6 reallocates the
+            // array for every point added).
             auto* line = new OGRLineString();
-            for (int i = 0; i < seg.pt_cnt; i++) {
+            line->setNumPoints(e->written, FALSE);
+            int n = 0;
+            for (int i = 0; i < seg.pt_cnt && n < e->written; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
                 if (!fsh_point_written(&p))
                     continue;
                 coord c = fsh_position(&m_a->el, p.north, p.east);
-                line->addPoint(c.lon, c.lat);
+                line->setPoint(n++, c.lon, c.lat);
             }
+            if (n < line->getNumPoints())
+                line->setNumPoints(n);  // the file changed since it was opened
             points += line->getNumPoints();
             if (line->getNumPoints() > 0)
                 ml->addGeometryDirectly(line);
