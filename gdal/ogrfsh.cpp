@@ -1049,7 +1049,9 @@ bool fsh_magic(const void* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE && st
 // a folder of files): the one archive at its top, named ARCHIVE.FSH in any
 // letter case, that starts with the archive magic; empty when the folder
 // holds none or more than one. The card's top holds a few entries: the
-// first 1000 are looked at.
+// first 1000 are looked at. Only a regular file is opened: opening a FIFO
+// waits for a writer that may never come, and a device or socket is no
+// card's archive.
 std::string card_archive(const char* dir)
 {
     std::string found;
@@ -1060,6 +1062,9 @@ std::string card_archive(const char* dir)
             found = CPLFormFilename(dir, *p, nullptr);
     CSLDestroy(names);
     if (n != 1)
+        return {};
+    VSIStatBufL st;
+    if (VSIStatL(found.c_str(), &st) != 0 || !VSI_ISREG(st.st_mode))
         return {};
     uint8_t head[FSH_FILE_HEADER_SIZE];
     VSILFILE* fp = VSIFOpenL(found.c_str(), "rb");
