@@ -316,9 +316,8 @@ class OGRAdmDataSource final : public GDALDataset
                      path, static_cast<unsigned long long>(f->size), ADM_HEADER_SIZE);
             return false;
         }
-        static const char* const names[] = {"track_points"};
-        const uint64_t counts[] = {f->v.pt_cnt};
-        if (!brine_gdal::within_max_features(oi, path, names, counts, 1))
+        uint64_t cap;
+        if (!brine_gdal::max_features(oi, &cap) || !brine_gdal::within_max_features(path, "track_points", f->v.pt_cnt, cap))
             return false;
         const adm_view_t& v = f->v;
         SetMetadataItem("TRACK_NAME", brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.name ? v.namelen : 0).c_str());

@@ -79,22 +79,22 @@ const char* const open_option_list =
     "configuration option, else no bound'/>"
     "</OpenOptionList>";
 
-bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
-                         int layers)
+bool max_features(GDALOpenInfo* oi, uint64_t* cap)
 {
     const char* v =
         CSLFetchNameValueDef(oi->papszOpenOptions, "MAX_FEATURES", CPLGetConfigOption("BRINE_MAX_FEATURES", nullptr));
-    if (!v || !*v)
-        return true;
-    const uint64_t cap = std::strtoull(v, nullptr, 10);
-    for (int i = 0; i < layers; i++)
-        if (counts[i] > cap) {
-            CPLError(CE_Failure, CPLE_AppDefined,
-                     "%s: layer %s has %llu features, more than MAX_FEATURES=%llu allows; not opened", path, names[i],
-                     static_cast<unsigned long long>(counts[i]), static_cast<unsigned long long>(cap));
-            return false;
-        }
+    *cap = v && *v ? std::strtoull(v, nullptr, 10) : UINT64_MAX;
     return true;
+}
+
+bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs)
+{
+    if (count <= cap)
+        return true;
+    const std::string where = flobs == 0 ? "" : flobs == 1 ? " in its first FLOB" : CPLSPrintf(" in its first %d FLOBs", flobs);
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: layer %s has %llu features%s, more than MAX_FEATURES=%llu allows; not opened",
+             path, layer, static_cast<unsigned long long>(count), where.c_str(), static_cast<unsigned long long>(cap));
+    return false;
 }
 
 OGRSpatialReference* wgs84_srs()

@@ -34,6 +34,7 @@ namespace {
 // anywhere in the archive, 16 bytes per segment block that has points).
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
+const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
 
 // One FLOB's blocks, cut from its bytes as the programs cut them. The
 // entries' data points into `bytes`; a block cut short by the end of the
@@ -270,7 +271,9 @@ class fsh_source
         return box[L_TRK];
     }
 
-    bool open(const char* name, std::string* warning);
+    // Reads the file's counts and index; false, with a CPLError, when it
+    // cannot, or as soon as a layer's count passes `max_features`.
+    bool open(const char* name, std::string* warning, uint64_t max_features);
 
   private:
     static constexpr size_t CACHE_FLOBS = 8;
@@ -283,7 +286,7 @@ std::string flob_range(int from, int to)
     return from == to ? CPLSPrintf("FLOB %d", from) : CPLSPrintf("FLOBs %d to %d", from, to);
 }
 
-bool fsh_source::open(const char* name, std::string* warning)
+bool fsh_source::open(const char* name, std::string* warning, uint64_t max_features)
 {
     path = name;
     fp = VSIFOpenL(name, "rb");
@@ -362,6 +365,12 @@ bool fsh_source::open(const char* name, std::string* warning)
         start.push_back(sum);
         has_metas.push_back(metas);
         flob_cnt = k + 1;
+        // An upload over the bound is refused as soon as its count passes
+        // it (the track points are counted in the second pass).
+        const bool end = k >= last || st == FLOB_CUT;
+        for (int kind = 0; kind < L_TPT; kind++)
+            if (!brine_gdal::within_max_features(name, layer_names[kind], sum[kind], max_features, end ? 0 : flob_cnt))
+                return false;
         if (st == FLOB_CUT && k < last) {
             *warning = CPLSPrintf("FLOB %d ends after %zu of its %d bytes and ", k, have, FSH_FLOB_SIZE) +
                        flob_range(k + 1, last) + " of the " + std::to_string(announced) +
@@ -394,6 +403,7 @@ bool fsh_source::open(const char* name, std::string* warning)
     // Second pass, over the FLOBs with track metas: a meta's points are
     // the sums of its named segments' written points.
     uint64_t before = 0;
+    const int last_metas = static_cast<int>(std::find(has_metas.rbegin(), has_metas.rend(), true).base() - has_metas.begin()) - 1;
     for (int k = 0; k < flob_cnt; k++) {
         uint64_t pts = 0;
         if (has_metas[static_cast<size_t>(k)]) {
@@ -411,6 +421,9 @@ bool fsh_source::open(const char* name, std::string* warning)
         }
         start[static_cast<size_t>(k)][L_TPT] = before;
         before += pts;
+        if (!brine_gdal::within_max_features(name, layer_names[L_TPT], before, max_features,
+                                             k < last_metas ? k + 1 : 0))
+            return false;
     }
     start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
     // Where every segment with points is named and no GUID has two blocks,
@@ -1014,13 +1027,8 @@ class OGRFshDataSource final : public GDALDataset
     {
         auto a = std::make_shared<fsh_source>();
         std::string cut;
-        if (!a->open(path, &cut))
-            return false;
-        static const char* const names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
-        uint64_t counts[L_KINDS];
-        for (int i = 0; i < L_KINDS; i++)
-            counts[i] = a->count(i);
-        if (!brine_gdal::within_max_features(oi, path, names, counts, L_KINDS))
+        uint64_t cap;
+        if (!brine_gdal::max_features(oi, &cap) || !a->open(path, &cut, cap))
             return false;
         // A card copied in part: brinecast refuses it, but a GIS user
         // wants the records of every FLOB that is there.
