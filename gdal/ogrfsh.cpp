@@ -32,6 +32,10 @@ namespace {
 // asked for, through a small cache of FLOBs, so that memory does not grow
 // with the file (but for the segment index: segments are found by GUID
 // anywhere in the archive, 16 bytes per segment block that has points).
+// A segment that a meta names is read on its own, its block's bytes where
+// the index says they lie, not through the FLOB cache: a meta's segments
+// may lie in any FLOBs in any order, and a FLOB read and cut for each of
+// them would cost its 64 KiB for a segment of a few points.
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
 const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
@@ -50,12 +54,23 @@ struct flob_t {
 };
 using flob_ref = std::shared_ptr<const flob_t>;
 
+// One segment block read on its own: its entry as a FLOB's block list
+// would hold it, its data zero-filled where the file ends, as the FLOB's
+// cut fills it.
+struct seg_block_t {
+    vsi_l_offset at = 0;  // where its header lies in the file
+    std::vector<uint8_t> data;
+    fsh_block_t blk{};
+};
+using seg_ref = std::shared_ptr<const seg_block_t>;
+
 // A segment block that has written points: where it lies and how many.
 struct seg_entry {
     uint64_t guid;
-    uint16_t flob, blk;  // FLOB and entry of that FLOB's block list
-    uint16_t written;    // points the documents write
-    uint16_t named;      // a track meta names it
+    uint16_t flob, pos;       // FLOB, and its block's header after the FLOB header
+    uint16_t len;             // the block's length field
+    uint16_t written : 15;    // points the documents write (a block holds at most 4,679)
+    uint16_t named : 1;       // a track meta names it
 };
 static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
 
@@ -212,16 +227,50 @@ class fsh_source
                                    [](const seg_entry& e, uint64_t g) { return e.guid < g; });
         return it != segs.end() && it->guid == guid ? &*it : nullptr;
     }
-    // Its points: `*holder` keeps the FLOB they lie in. Null when the
+    // The block of an index entry read from the file (a header and its
+    // data: the bytes the entry says); null when the file no longer holds
+    // that segment block there.
+    std::shared_ptr<seg_block_t> read_seg(const seg_entry& e)
+    {
+        auto sb = std::make_shared<seg_block_t>();
+        sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e.flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e.pos;
+        const size_t data = (e.len + 1u) & ~1u;
+        sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
+        const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
+        if (got < FSH_BLOCK_HEADER_SIZE)
+            return nullptr;
+        std::fill(sb->data.begin() + static_cast<long>(got), sb->data.end(), 0);
+        const uint8_t* h = sb->data.data();
+        sb->blk.hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
+        if (sb->blk.hdr.type != FSH_BLK_TSEG || sb->blk.hdr.guid != e.guid || sb->blk.hdr.len != e.len)
+            return nullptr;  // the file changed since it was opened
+        sb->blk.data = sb->data.data() + FSH_BLOCK_HEADER_SIZE;
+        return sb;
+    }
+    // Its points: `*holder` keeps the block they lie in. Null when the
     // GUID names no segment with written points; else its index entry.
-    const seg_entry* segment(uint64_t guid, flob_ref* holder, track_segment_t* seg)
+    // The blocks read last are kept: a meta may name one segment again
+    // and again.
+    const seg_entry* segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
     {
         const seg_entry* e = find_seg(guid);
-        if (!e || !(*holder = flob(e->flob)) || e->blk >= (*holder)->list.cnt)
+        if (!e)
             return nullptr;
-        const fsh_block_t* b = (*holder)->blk() + e->blk;
-        if (b->hdr.type != FSH_BLK_TSEG || b->hdr.guid != guid)
-            return nullptr;  // the file changed since it was opened
+        const vsi_l_offset at =
+            FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e->flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e->pos;
+        auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
+        if (hit != m_seg_cache.end()) {
+            std::rotate(m_seg_cache.begin(), hit, hit + 1);
+        } else {
+            seg_ref r = read_seg(*e);
+            if (!r)
+                return nullptr;
+            if (m_seg_cache.size() == CACHE_SEGMENTS)
+                m_seg_cache.pop_back();
+            m_seg_cache.insert(m_seg_cache.begin(), std::move(r));
+        }
+        *holder = m_seg_cache.front();
+        const fsh_block_t* b = &(*holder)->blk;
         *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
         return e;
     }
@@ -250,21 +299,20 @@ class fsh_source
     const raw_box& track_box()
     {
         if (!track_box_known) {
-            std::vector<std::pair<uint16_t, uint16_t>> where;
+            // Each named segment's block read once, in the file's order.
+            std::vector<const seg_entry*> where;
             for (const seg_entry& e : segs)
                 if (e.named)
-                    where.emplace_back(e.flob, e.blk);
-            std::sort(where.begin(), where.end());
+                    where.push_back(&e);
+            std::sort(where.begin(), where.end(), [](const seg_entry* a, const seg_entry* b) {
+                return a->flob != b->flob ? a->flob < b->flob : a->pos < b->pos;
+            });
             raw_box b;
-            for (size_t i = 0; i < where.size();) {
-                flob_ref f = flob(where[i].first);
-                for (int k = where[i].first; i < where.size() && where[i].first == k; i++)
-                    if (f && where[i].second < f->list.cnt) {
-                        const fsh_block_t* blk = f->blk() + where[i].second;
-                        track_segment_t s{&blk->hdr, std::max(fsh_tseg_points(blk), 0)};
-                        segment_points(&s, &b);
-                    }
-            }
+            for (const seg_entry* e : where)
+                if (auto sb = read_seg(*e)) {
+                    track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
+                    segment_points(&s, &b);
+                }
             box[L_TRK] = b;
             track_box_known = true;
         }
@@ -278,6 +326,8 @@ class fsh_source
   private:
     static constexpr size_t CACHE_FLOBS = 8;
     std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
+    static constexpr size_t CACHE_SEGMENTS = 8;
+    std::vector<seg_ref> m_seg_cache;
 };
 
 // "FLOB 3" or "FLOBs 3 to 9".
@@ -329,8 +379,11 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         }
         std::array<uint64_t, L_KINDS> sum = start.back();
         bool metas = false;
-        uint16_t i = 0;
-        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL; b++, i++) {
+        // Where each block's header lies after the FLOB header: the blocks
+        // lie back to back, their data taking the length rounded up to even.
+        size_t pos = 0;
+        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL;
+             pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
             uint64_t guid;
             fsh_wpt_data_t w;
             if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
@@ -359,7 +412,8 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 raw_box sb;
                 int written = segment_points(&s, &sb);
                 seg_box.add(sb);
-                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), i, static_cast<uint16_t>(written), 0});
+                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), static_cast<uint16_t>(pos), b->hdr.len,
+                                static_cast<uint16_t>(written), 0});
             }
         }
         start.push_back(sum);
@@ -385,7 +439,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
     // earlier one, as in the programs), only those with written points.
     // Sorted in place by GUID and then by place in the file.
     std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
-        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.blk < b.blk);
+        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.pos < b.pos);
     });
     size_t kept = 0;
     bool replaced = false;
@@ -795,7 +849,7 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         auto* ml = new OGRMultiLineString();
         int points = 0;
         for (int k = 0; k < m.guid_cnt; k++) {
-            flob_ref holder;
+            seg_ref holder;
             track_segment_t seg;
             const seg_entry* e = m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg);
             if (!e)
@@ -863,7 +917,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
     GIntBig m_track = 0;   // the meta's fid
     std::string m_name;
     int m_g = 0;
-    flob_ref m_sf;  // the FLOB of the segment
+    seg_ref m_sf;  // the block of the segment
     track_segment_t m_seg{};
     int m_pt = 0;
 
