@@ -35,7 +35,9 @@ namespace {
 // A segment that a meta names is read on its own, its block's bytes where
 // the index says they lie, not through the FLOB cache: a meta's segments
 // may lie in any FLOBs in any order, and a FLOB read and cut for each of
-// them would cost its 64 KiB for a segment of a few points.
+// them would cost its 64 KiB for a segment of a few points. The index is
+// bounded: an archive of more than SEG_INDEX_MAX segment blocks (64 MiB of
+// entries; a card of real tracks holds a few thousand) is refused at open.
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
 const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
@@ -73,6 +75,11 @@ struct seg_entry {
     uint16_t named : 1;       // a track meta names it
 };
 static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
+// The most segment blocks indexed: 64 MiB of entries. Every segment block
+// is held while the index is built (a later block of a GUID replaces an
+// earlier one, and one without points replaces it too), those without
+// written points dropped after.
+constexpr size_t SEG_INDEX_MAX = (size_t{64} << 20) / sizeof(seg_entry);
 
 // The raw extremes of a set of positions, converted once: latitude grows
 // with the northing and longitude with the easting.
@@ -408,6 +415,12 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 int pts = fsh_tseg_points(b);
                 if (pts < 0)
                     continue;
+                if (segs.size() == SEG_INDEX_MAX) {
+                    CPLError(CE_Failure, CPLE_AppDefined,
+                             "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
+                             "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
+                    return false;
+                }
                 track_segment_t s{&b->hdr, pts};
                 raw_box sb;
                 int written = segment_points(&s, &sb);
