@@ -306,17 +306,18 @@ class fsh_source
     const raw_box& track_box()
     {
         if (!track_box_known) {
-            // Each named segment's block read once, in the file's order.
-            std::vector<const seg_entry*> where;
-            for (const seg_entry& e : segs)
-                if (e.named)
-                    where.push_back(&e);
-            std::sort(where.begin(), where.end(), [](const seg_entry* a, const seg_entry* b) {
-                return a->flob != b->flob ? a->flob < b->flob : a->pos < b->pos;
+            // Each named segment's block read once, in the file's order
+            // (4 bytes an entry while they are sorted).
+            std::vector<uint32_t> where;
+            for (size_t i = 0; i < segs.size(); i++)
+                if (segs[i].named)
+                    where.push_back(static_cast<uint32_t>(i));
+            std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) {
+                return segs[a].flob != segs[b].flob ? segs[a].flob < segs[b].flob : segs[a].pos < segs[b].pos;
             });
             raw_box b;
-            for (const seg_entry* e : where)
-                if (auto sb = read_seg(*e)) {
+            for (uint32_t i : where)
+                if (auto sb = read_seg(segs[i])) {
                     track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
                     segment_points(&s, &b);
                 }
