@@ -37,10 +37,11 @@ const ERRNO_BADF = 8;
 // and end with status 0, where natively its write fails with EBADF. Such a
 // descriptor is told from a redirection to the null device by its access
 // mode, which Linux gives in /proc/self/fdinfo: a shell's `> /dev/null`
-// opens it for writing only, `< /dev/null` for reading only. (A parent that
-// hands over the null device opened for both, as `1<>/dev/null` does, is
-// taken to have closed the descriptor.) Returns the descriptors of 0, 1 and
-// 2 that were closed.
+// opens it for writing only, `< /dev/null` for reading only. A parent that
+// hands over the null device opened for both (`1<>/dev/null`, Python's
+// subprocess.DEVNULL, node's stdio 'ignore') is taken to have closed the
+// descriptor: node leaves no other trace of what it found. Returns the
+// descriptors of 0, 1 and 2 that were closed.
 export function closedAtStart() {
   const closed = new Set();
   let nul;
