@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Uploads at their worst: archives of the smallest route records, of empty
-# blocks, and of track metas that name one segment 255 times, grown to
-# FLOBS FLOBs (default 32767: 2 GiB) by repeating the last FLOB of the
-# descriptions in bench/hostile, opened and counted by the GDAL plugin
-# (`ogrinfo -so -al`: every layer's count and extent), from the file and
-# from a zip of it (/vsizip/); beside brinecast's reading alone (fsh_read)
-# and its own run (CSV to /dev/null; not for the metas: their documents
-# hold 37 million points per FLOB). The metas also at 256 FLOBs (16 MiB).
-# Wall time and peak memory of each; then the fuzz harness's bounds of
-# memory and time (gdal_fuzz_replay -t) on the archives of 256 FLOBs.
+# blocks, of segment blocks without points, and of track metas that name
+# one segment 255 times, grown to FLOBS FLOBs (default 32767: 2 GiB) by
+# repeating the last FLOB of the descriptions in bench/hostile, opened and
+# counted by the GDAL plugin (`ogrinfo -so -al`: every layer's count and
+# extent), from the file and from a zip of it (/vsizip/), and refused with
+# MAX_FEATURES=1000; beside brinecast's reading alone (fsh_read) and its
+# own run (CSV to /dev/null; not for the metas: their documents hold 37
+# million points per FLOB). The metas also at 256 FLOBs (16 MiB). An ADM
+# file whose header data area is 268 MB. The track points of metas whose
+# one-point segments are spread over 9 and 63 FLOBs, iterated
+# (gdal_iterate: count and CPU seconds), beside the same segments in the
+# order the metas name them. Wall time and peak memory of each; then the
+# fuzz harness's bounds of memory and time (gdal_fuzz_replay -t) on the
+# archives of 256 FLOBs and the spread metas of 64.
 #   bench/hostile.sh [BUILD_DIR] [FLOBS] [WORK_DIR]     (BRINE_BENCH=ON)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,17 +59,34 @@ run() {
   measure "  ogrinfo -ro -so -al FILE" ogrinfo -ro -so -al "$f"
   grep -E '^Feature Count' "$work/out" | sed 's/Feature Count: //' | tr '\n' ' ' | sed 's/^/    counts: /; s/ $/\n/'
   measure "  ogrinfo -ro -so -al /vsizip/FILE.zip" ogrinfo -ro -so -al "/vsizip/$work/$w.zip/$w.fsh"
+  measure "  ogrinfo -oo MAX_FEATURES=1000 FILE" ogrinfo -ro -so -al -oo MAX_FEATURES=1000 "$f"
+  sed 's/^/    /' "$work/err" | head -n 1
   rm -f "$work/$w.zip"
   [ "$n" != 256 ] || cp "$f" "$work/${w}_256"
   rm -f "$f"
 }
 
-for w in tiny_routes empty_blocks repeat_metas; do
+for w in tiny_routes empty_blocks zero_segments repeat_metas; do
   run "$w" "$flobs"
 done
 run repeat_metas 256
-for w in tiny_routes empty_blocks; do
+for w in tiny_routes empty_blocks zero_segments; do
   [ -f "$work/${w}_256" ] || { flobs=256 grow "$root/bench/hostile/$w.txt" "$work/${w}_256"; }
 done
-echo "fuzz harness bounds (memory held <= 8 MiB + input, open+counts+extents CPU <= 0.05 s + 100 ns/byte):"
-"$build/tests/gdal_fuzz_replay" -t "$work"/*_256
+"$fixgen" "$root/bench/hostile/adm_header_area.txt" "$work/area.adm" > /dev/null
+echo "adm_header_area: $(stat -c %s "$work/area.adm") bytes"
+measure "  keelread -f csv > /dev/null" sh -c '"$1" -f csv < "$2" > /dev/null' sh "$build/src/keelread" "$work/area.adm"
+measure "  ogrinfo -ro -so -al FILE" ogrinfo -ro -so -al "$work/area.adm"
+rm -f "$work/area.adm"
+for n in 10 64; do
+  for layout in spread ordered; do
+    /usr/bin/python3 "$root/bench/hostile/spread.py" "$n" "$layout" > "$work/spread.txt"
+    "$fixgen" "$work/spread.txt" "$work/${layout}_metas_$n" > /dev/null
+    measure "${layout}_metas, $n FLOBs: gdal_iterate" "$build/bench/gdal_iterate" "$work/${layout}_metas_$n" track_points
+    echo "    features and CPU seconds: $(cut -d' ' -f1,2 "$work/out")"
+  done
+done
+rm -f "$work"/*_metas_10 "$work"/ordered_metas_64 "$work/spread.txt"
+echo "fuzz harness bounds (memory held <= 8 MiB + input, open+counts+extents CPU <= 0.05 s + 100 ns/byte,"
+echo "iterating a layer <= 0.05 s + 20 us per feature and point):"
+"$build/tests/gdal_fuzz_replay" -t "$work"/*_256 "$work"/spread_metas_64

@@ -33,11 +33,16 @@ void set_utc_field(OGRFeature* f, int field, int64_t t);
 const char* help_topic();
 
 // A bound a server sets on what one upload may make: the MAX_FEATURES
-// open option, else the BRINE_MAX_FEATURES configuration option. True
-// when every layer's count is within it; else false, with a CPLError
-// that names the layer, and the file is not opened.
-bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
-                         int layers);
+// open option, else the BRINE_MAX_FEATURES configuration option, in
+// `*cap` (UINT64_MAX without one). False, with a CPLError naming `path`
+// and the value, when the value is not a whole number: the file is not
+// opened.
+bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap);
+// True when a layer's `count` features are within `cap`; else false, with
+// a CPLError that names the layer, and the file is not opened. A scan that
+// stops as soon as a count passes the bound gives the FLOBs it counted in
+// `flobs` (0: the whole file was counted).
+bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs = 0);
 
 // The DEPTH_AS_Z open option: the point layers' depths as their points'
 // Z (the default), or 2D points.

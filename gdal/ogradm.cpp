@@ -11,6 +11,7 @@
 #include "admfunc.h"
 #include "ogr_brine.h"
 #include "ogrbrine_arrow.h"
+#include "util.h"
 #include "version.h"
 
 namespace {
@@ -105,14 +106,17 @@ double half_step(double (*decode)(const adm_track_point_t*), double unit)
     return std::fabs(decode(&b) - decode(&a)) / unit / 2;
 }
 
-// The file as the layer reads it: its header, tables and fields held
-// (the bytes before the end of the last of them: a few hundred in a track
-// file as the unit writes it), the points read through GDAL's virtual file
-// layer as they are asked for, a run of them at a time.
+// The file as the layer reads it: its header and tables held (the bytes
+// before the end of the last of them: within the first 64 KiB), and the
+// fields it reads (name, point count, first point's offset), not the whole
+// header data area, which 4,096 descriptors of 65,535 bytes make 268 MB;
+// the points read through GDAL's virtual file layer as they are asked
+// for, a run of them at a time.
 struct adm_file {
     VSILFILE* fp = nullptr;
     uint64_t size = 0;
     std::vector<uint8_t> head;
+    std::vector<uint8_t> name;  // the name field's bytes
     adm_view_t v{};  // decoded from `head`, with the file's size and point count
     // The run of points read last.
     static constexpr uint32_t RUN = 4096;
@@ -140,11 +144,24 @@ struct adm_file {
         head.resize(had + got);
     }
 
+    // The `n` bytes at `at` (n at most 65535, within the file).
+    std::vector<uint8_t> read_at(uint64_t at, size_t n)
+    {
+        std::vector<uint8_t> b(n);
+        size_t got = n && VSIFSeekL(fp, at, SEEK_SET) == 0 ? VSIFReadL(b.data(), 1, n, fp) : 0;
+        std::fill(b.begin() + static_cast<long>(got), b.end(), 0);  // the file was cut since its size was taken
+        return b;
+    }
+
     // Decodes the header part. The reader looks at the header, the two
     // tables, and the fields the header table describes: the bytes up to
-    // the end of the last of these (or of the file) are all it needs, and
-    // it finds in them what it would find in the whole file. False when
-    // the file is too short for its header.
+    // the end of the tables (or of the file) are all it needs for the
+    // first two, and it finds in them what it would find in the whole
+    // file. The fields are found as adm_read finds them: the k-th starts
+    // after the sizes of all earlier descriptors, a field counts where it
+    // lies wholly in the file, and a later descriptor of a type replaces
+    // an earlier one; only the last of each type is read. False when the
+    // file is too short for its header.
     bool open()
     {
         read_head(ADM_HEADER_SIZE);
@@ -156,8 +173,47 @@ struct adm_file {
         read_head(std::max(end_of(v.th.start_hdr_tbl, v.th.hdr_tbl_entries),
                            end_of(v.th.start_data_desc_tbl, v.th.data_desc_tbl_entries)));
         adm_read(head.data(), head.size(), &v);
-        read_head(v.th.start_hdr + v.hlen);
-        adm_read(head.data(), head.size(), &v);
+        struct field {
+            bool have = false;
+            uint64_t at = 0;
+            uint16_t size = 0;
+        } name_f, count_f, start_f;
+        v.hlen = 0;
+        v.fields_out = 0;
+        for (uint32_t k = 0; k < v.hdr_tbl.in_file; k++) {
+            adm_descriptor_t d = adm_descriptor(&v, &v.hdr_tbl, k);
+            const uint64_t at = v.th.start_hdr + v.hlen;
+            v.hlen += d.size;
+            field* f = d.type == ADM_FIELD_NAME ? &name_f : d.type == ADM_FIELD_POINT_COUNT ? &count_f
+                       : d.type == ADM_FIELD_POINT_START                                 ? &start_f
+                                                                                         : nullptr;
+            if (!f)
+                continue;
+            if (!bytes_fit(static_cast<int64_t>(at), d.size, static_cast<int64_t>(size))) {
+                v.fields_out++;
+                continue;
+            }
+            *f = {true, at, d.size};
+        }
+        v.name = nullptr;
+        v.namelen = 0;
+        if (name_f.have) {
+            name = read_at(name_f.at, name_f.size);
+            name.push_back(0);  // a field of 0 bytes is a name too: empty
+            v.name = name.data();
+            v.namelen = name_f.size;
+        }
+        v.numtp = 0;
+        if (count_f.have) {
+            std::vector<uint8_t> b = read_at(count_f.at, std::min<size_t>(count_f.size, 8));
+            v.numtp = static_cast<uint32_t>(decode_int(b.data(), static_cast<int>(b.size())));
+        }
+        v.have_dstart = start_f.have;
+        v.dstart = 0;
+        if (start_f.have) {
+            std::vector<uint8_t> b = read_at(start_f.at, std::min<size_t>(start_f.size, 8));
+            v.dstart = static_cast<uint32_t>(decode_int(b.data(), static_cast<int>(b.size())));
+        }
         // The points against the whole file.
         v.size = size;
         v.pt_cnt = 0;
@@ -330,9 +386,8 @@ class OGRAdmDataSource final : public GDALDataset
                      path, static_cast<unsigned long long>(f->size), ADM_HEADER_SIZE);
             return false;
         }
-        static const char* const names[] = {"track_points"};
-        const uint64_t counts[] = {f->v.pt_cnt};
-        if (!brine_gdal::within_max_features(oi, path, names, counts, 1))
+        uint64_t cap;
+        if (!brine_gdal::max_features(oi, path, &cap) || !brine_gdal::within_max_features(path, "track_points", f->v.pt_cnt, cap))
             return false;
         const adm_view_t& v = f->v;
         SetMetadataItem("TRACK_NAME", brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.name ? v.namelen : 0).c_str());

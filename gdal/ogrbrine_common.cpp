@@ -86,13 +86,13 @@ bool depth_as_z(GDALOpenInfo* oi)
     return CPLFetchBool(oi->papszOpenOptions, "DEPTH_AS_Z", true);
 }
 
-bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* names, const uint64_t* counts,
-                         int layers)
+bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap)
 {
     // The open option when it is given, even empty; else the
     // configuration option, where empty is not set, as in a shell.
     const char* option = "MAX_FEATURES";
     const char* v = CSLFetchNameValue(oi->papszOpenOptions, option);
+    *cap = UINT64_MAX;
     if (!v) {
         option = "BRINE_MAX_FEATURES";
         v = CPLGetConfigOption(option, nullptr);
@@ -102,12 +102,12 @@ bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* 
     // Decimal digits only: strtoull would take "abc" for 0 (every file
     // refused), "-1" for no bound and "1e9" for 1, none of which the
     // server meant.
-    uint64_t cap = 0;
+    uint64_t n = 0;
     bool whole = *v != '\0';
     for (const char* p = v; whole && *p; p++) {
         const unsigned d = static_cast<unsigned char>(*p) - '0';
-        whole = d <= 9 && cap <= (UINT64_MAX - d) / 10;
-        cap = cap * 10 + d;
+        whole = d <= 9 && n <= (UINT64_MAX - d) / 10;
+        n = n * 10 + d;
     }
     if (!whole) {
         CPLError(CE_Failure, CPLE_IllegalArg,
@@ -115,14 +115,18 @@ bool within_max_features(GDALOpenInfo* oi, const char* path, const char* const* 
                  option, v, static_cast<unsigned long long>(UINT64_MAX));
         return false;
     }
-    for (int i = 0; i < layers; i++)
-        if (counts[i] > cap) {
-            CPLError(CE_Failure, CPLE_AppDefined,
-                     "%s: layer %s has %llu features, more than MAX_FEATURES=%llu allows; not opened", path, names[i],
-                     static_cast<unsigned long long>(counts[i]), static_cast<unsigned long long>(cap));
-            return false;
-        }
+    *cap = n;
     return true;
+}
+
+bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs)
+{
+    if (count <= cap)
+        return true;
+    const std::string where = flobs == 0 ? "" : flobs == 1 ? " in its first FLOB" : CPLSPrintf(" in its first %d FLOBs", flobs);
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: layer %s has %llu features%s, more than MAX_FEATURES=%llu allows; not opened",
+             path, layer, static_cast<unsigned long long>(count), where.c_str(), static_cast<unsigned long long>(cap));
+    return false;
 }
 
 OGRSpatialReference* wgs84_srs()

@@ -32,8 +32,15 @@ namespace {
 // asked for, through a small cache of FLOBs, so that memory does not grow
 // with the file (but for the segment index: segments are found by GUID
 // anywhere in the archive, 16 bytes per segment block that has points).
+// A segment that a meta names is read on its own, its block's bytes where
+// the index says they lie, not through the FLOB cache: a meta's segments
+// may lie in any FLOBs in any order, and a FLOB read and cut for each of
+// them would cost its 64 KiB for a segment of a few points. The index is
+// bounded: an archive of more than SEG_INDEX_MAX segment blocks (64 MiB of
+// entries; a card of real tracks holds a few thousand) is refused at open.
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
+const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
 
 // One FLOB's blocks, cut from its bytes as the programs cut them. The
 // entries' data points into `bytes`; a block cut short by the end of the
@@ -49,14 +56,30 @@ struct flob_t {
 };
 using flob_ref = std::shared_ptr<const flob_t>;
 
+// One segment block read on its own: its entry as a FLOB's block list
+// would hold it, its data zero-filled where the file ends, as the FLOB's
+// cut fills it.
+struct seg_block_t {
+    vsi_l_offset at = 0;  // where its header lies in the file
+    std::vector<uint8_t> data;
+    fsh_block_t blk{};
+};
+using seg_ref = std::shared_ptr<const seg_block_t>;
+
 // A segment block that has written points: where it lies and how many.
 struct seg_entry {
     uint64_t guid;
-    uint16_t flob, blk;  // FLOB and entry of that FLOB's block list
-    uint16_t written;    // points the documents write
-    uint16_t named;      // a track meta names it
+    uint16_t flob, pos;       // FLOB, and its block's header after the FLOB header
+    uint16_t len;             // the block's length field
+    uint16_t written : 15;    // points the documents write (a block holds at most 4,679)
+    uint16_t named : 1;       // a track meta names it
 };
 static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
+// The most segment blocks indexed: 64 MiB of entries. Every segment block
+// is held while the index is built (a later block of a GUID replaces an
+// earlier one, and one without points replaces it too), those without
+// written points dropped after.
+constexpr size_t SEG_INDEX_MAX = (size_t{64} << 20) / sizeof(seg_entry);
 
 // The raw extremes of a set of positions, converted once: latitude grows
 // with the northing and longitude with the easting.
@@ -220,18 +243,52 @@ class fsh_source
                                    [](const seg_entry& e, uint64_t g) { return e.guid < g; });
         return it != segs.end() && it->guid == guid ? &*it : nullptr;
     }
-    // Its points: `*holder` keeps the FLOB they lie in. False when the
-    // GUID names no segment with written points.
-    bool segment(uint64_t guid, flob_ref* holder, track_segment_t* seg)
+    // The block of an index entry read from the file (a header and its
+    // data: the bytes the entry says); null when the file no longer holds
+    // that segment block there.
+    std::shared_ptr<seg_block_t> read_seg(const seg_entry& e)
+    {
+        auto sb = std::make_shared<seg_block_t>();
+        sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e.flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e.pos;
+        const size_t data = (e.len + 1u) & ~1u;
+        sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
+        const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
+        if (got < FSH_BLOCK_HEADER_SIZE)
+            return nullptr;
+        std::fill(sb->data.begin() + static_cast<long>(got), sb->data.end(), 0);
+        const uint8_t* h = sb->data.data();
+        sb->blk.hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
+        if (sb->blk.hdr.type != FSH_BLK_TSEG || sb->blk.hdr.guid != e.guid || sb->blk.hdr.len != e.len)
+            return nullptr;  // the file changed since it was opened
+        sb->blk.data = sb->data.data() + FSH_BLOCK_HEADER_SIZE;
+        return sb;
+    }
+    // Its points: `*holder` keeps the block they lie in. Null when the
+    // GUID names no segment with written points; else its index entry.
+    // The blocks read last are kept: a meta may name one segment again
+    // and again.
+    const seg_entry* segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
     {
         const seg_entry* e = find_seg(guid);
-        if (!e || !(*holder = flob(e->flob)) || e->blk >= (*holder)->list.cnt)
-            return false;
-        const fsh_block_t* b = (*holder)->blk() + e->blk;
-        if (b->hdr.type != FSH_BLK_TSEG || b->hdr.guid != guid)
-            return false;  // the file changed since it was opened
+        if (!e)
+            return nullptr;
+        const vsi_l_offset at =
+            FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e->flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e->pos;
+        auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
+        if (hit != m_seg_cache.end()) {
+            std::rotate(m_seg_cache.begin(), hit, hit + 1);
+        } else {
+            seg_ref r = read_seg(*e);
+            if (!r)
+                return nullptr;
+            if (m_seg_cache.size() == CACHE_SEGMENTS)
+                m_seg_cache.pop_back();
+            m_seg_cache.insert(m_seg_cache.begin(), std::move(r));
+        }
+        *holder = m_seg_cache.front();
+        const fsh_block_t* b = &(*holder)->blk;
         *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
-        return true;
+        return e;
     }
     // A meta's points: the sum of its named segments' written points.
     uint64_t meta_points(const fsh_track_meta_t& m) const
@@ -258,25 +315,25 @@ class fsh_source
     const raw_box& track_box()
     {
         if (!track_box_known) {
-            std::vector<std::pair<uint16_t, uint16_t>> where;
-            for (const seg_entry& e : segs)
-                if (e.named)
-                    where.emplace_back(e.flob, e.blk);
-            std::sort(where.begin(), where.end());
+            // Each named segment's block read once, in the file's order
+            // (4 bytes an entry while they are sorted).
+            std::vector<uint32_t> where;
+            for (size_t i = 0; i < segs.size(); i++)
+                if (segs[i].named)
+                    where.push_back(static_cast<uint32_t>(i));
+            std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) {
+                return segs[a].flob != segs[b].flob ? segs[a].flob < segs[b].flob : segs[a].pos < segs[b].pos;
+            });
             raw_box b, lines;
-            for (size_t i = 0; i < where.size();) {
-                flob_ref f = flob(where[i].first);
-                for (int k = where[i].first; i < where.size() && where[i].first == k; i++)
-                    if (f && where[i].second < f->list.cnt) {
-                        const fsh_block_t* blk = f->blk() + where[i].second;
-                        track_segment_t s{&blk->hdr, std::max(fsh_tseg_points(blk), 0)};
-                        raw_box sb;
-                        segment_points(&s, &sb);
-                        b.add(sb);
-                        if (sb.spread())
-                            lines.add(sb);
-                    }
-            }
+            for (uint32_t i : where)
+                if (auto sb = read_seg(segs[i])) {
+                    track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
+                    raw_box pb;
+                    segment_points(&s, &pb);
+                    b.add(pb);
+                    if (pb.spread())
+                        lines.add(pb);
+                }
             box[L_TRK] = b;
             track_lines = lines;
             track_box_known = true;
@@ -284,11 +341,15 @@ class fsh_source
         return box[L_TRK];
     }
 
-    bool open(const char* name, std::string* warning);
+    // Reads the file's counts and index; false, with a CPLError, when it
+    // cannot, or as soon as a layer's count passes `max_features`.
+    bool open(const char* name, std::string* warning, uint64_t max_features);
 
   private:
     static constexpr size_t CACHE_FLOBS = 8;
     std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
+    static constexpr size_t CACHE_SEGMENTS = 8;
+    std::vector<seg_ref> m_seg_cache;
 };
 
 // "FLOB 3" or "FLOBs 3 to 9".
@@ -297,7 +358,7 @@ std::string flob_range(int from, int to)
     return from == to ? CPLSPrintf("FLOB %d", from) : CPLSPrintf("FLOBs %d to %d", from, to);
 }
 
-bool fsh_source::open(const char* name, std::string* warning)
+bool fsh_source::open(const char* name, std::string* warning, uint64_t max_features)
 {
     path = name;
     fp = VSIFOpenL(name, "rb");
@@ -340,8 +401,11 @@ bool fsh_source::open(const char* name, std::string* warning)
         }
         std::array<uint64_t, L_KINDS> sum = start.back();
         bool metas = false;
-        uint16_t i = 0;
-        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL; b++, i++) {
+        // Where each block's header lies after the FLOB header: the blocks
+        // lie back to back, their data taking the length rounded up to even.
+        size_t pos = 0;
+        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL;
+             pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
             uint64_t guid;
             fsh_wpt_data_t w;
             if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
@@ -370,18 +434,31 @@ bool fsh_source::open(const char* name, std::string* warning)
                 int pts = fsh_tseg_points(b);
                 if (pts < 0)
                     continue;
+                if (segs.size() == SEG_INDEX_MAX) {
+                    CPLError(CE_Failure, CPLE_AppDefined,
+                             "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
+                             "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
+                    return false;
+                }
                 track_segment_t s{&b->hdr, pts};
                 raw_box sb;
                 int written = segment_points(&s, &sb);
                 seg_box.add(sb);
                 if (sb.spread())
                     seg_lines.add(sb);
-                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), i, static_cast<uint16_t>(written), 0});
+                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), static_cast<uint16_t>(pos), b->hdr.len,
+                                static_cast<uint16_t>(written), 0});
             }
         }
         start.push_back(sum);
         has_metas.push_back(metas);
         flob_cnt = k + 1;
+        // An upload over the bound is refused as soon as its count passes
+        // it (the track points are counted in the second pass).
+        const bool end = k >= last || st == FLOB_CUT;
+        for (int kind = 0; kind < L_TPT; kind++)
+            if (!brine_gdal::within_max_features(name, layer_names[kind], sum[kind], max_features, end ? 0 : flob_cnt))
+                return false;
         if (st == FLOB_CUT && k < last) {
             *warning = CPLSPrintf("FLOB %d ends after %zu of its %d bytes and ", k, have, FSH_FLOB_SIZE) +
                        flob_range(k + 1, last) + " of the " + std::to_string(announced) +
@@ -396,7 +473,7 @@ bool fsh_source::open(const char* name, std::string* warning)
     // earlier one, as in the programs), only those with written points.
     // Sorted in place by GUID and then by place in the file.
     std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
-        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.blk < b.blk);
+        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.pos < b.pos);
     });
     size_t kept = 0;
     bool replaced = false;
@@ -414,6 +491,7 @@ bool fsh_source::open(const char* name, std::string* warning)
     // Second pass, over the FLOBs with track metas: a meta's points are
     // the sums of its named segments' written points.
     uint64_t before = 0;
+    const int last_metas = static_cast<int>(std::find(has_metas.rbegin(), has_metas.rend(), true).base() - has_metas.begin()) - 1;
     for (int k = 0; k < flob_cnt; k++) {
         uint64_t pts = 0;
         if (has_metas[static_cast<size_t>(k)]) {
@@ -431,6 +509,9 @@ bool fsh_source::open(const char* name, std::string* warning)
         }
         start[static_cast<size_t>(k)][L_TPT] = before;
         before += pts;
+        if (!brine_gdal::within_max_features(name, layer_names[L_TPT], before, max_features,
+                                             k < last_metas ? k + 1 : 0))
+            return false;
     }
     start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
     // Where every segment with points is named and no GUID has two blocks,
@@ -834,9 +915,10 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
         auto* ml = new OGRMultiLineString();
         int points = 0;
         for (int k = 0; k < m.guid_cnt; k++) {
-            flob_ref holder;
+            seg_ref holder;
             track_segment_t seg;
-            if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
+            const seg_entry* e = m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg);
+            if (!e)
                 continue;
             // A segment of one written point (or of one place) is no part
             // of the line; its points stay in track_points. A track of
@@ -846,15 +928,25 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             points += segment_points(&seg, &sb);
             if (!sb.spread())
                 continue;
+            // The points are known from the index: the line is allocated
+            // once, not grown a point at a time (GDAL 3.6 reallocates the
+            // array for every point added).
             auto* line = new OGRLineString();
-            for (int i = 0; i < seg.pt_cnt; i++) {
+            line->setNumPoints(e->written, FALSE);
+            int n = 0;
+            for (int i = 0; i < seg.pt_cnt && n < e->written; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
                 if (!fsh_point_written(&p))
                     continue;
                 coord c = fsh_position(&m_a->el, p.north, p.east);
-                line->addPoint(c.lon, c.lat);
+                line->setPoint(n++, c.lon, c.lat);
             }
-            ml->addGeometryDirectly(line);
+            if (n < line->getNumPoints())
+                line->setNumPoints(n);  // the file changed since it was opened
+            if (line->getNumPoints() > 1)
+                ml->addGeometryDirectly(line);
+            else
+                delete line;
         }
         f->SetField(3, points);
         f->SetField(4, m.guid_cnt);
@@ -900,7 +992,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
     GIntBig m_track = 0;   // the meta's fid
     std::string m_name;
     int m_g = 0;
-    flob_ref m_sf;  // the FLOB of the segment
+    seg_ref m_sf;  // the block of the segment
     track_segment_t m_seg{};
     int m_pt = 0;
 
@@ -1066,13 +1158,8 @@ class OGRFshDataSource final : public GDALDataset
         auto a = std::make_shared<fsh_source>();
         a->depth_z = brine_gdal::depth_as_z(oi);
         std::string cut;
-        if (!a->open(path, &cut))
-            return false;
-        static const char* const names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
-        uint64_t counts[L_KINDS];
-        for (int i = 0; i < L_KINDS; i++)
-            counts[i] = a->count(i);
-        if (!brine_gdal::within_max_features(oi, path, names, counts, L_KINDS))
+        uint64_t cap;
+        if (!brine_gdal::max_features(oi, path, &cap) || !a->open(path, &cut, cap))
             return false;
         // A card copied in part: brinecast refuses it, but a GIS user
         // wants the records of every FLOB that is there.
@@ -1101,7 +1188,9 @@ bool fsh_magic(const void* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE && st
 // a folder of files): the one archive at its top, named ARCHIVE.FSH in any
 // letter case, that starts with the archive magic; empty when the folder
 // holds none or more than one. The card's top holds a few entries: the
-// first 1000 are looked at.
+// first 1000 are looked at. Only a regular file is opened: opening a FIFO
+// waits for a writer that may never come, and a device or socket is no
+// card's archive.
 std::string card_archive(const char* dir)
 {
     std::string found;
@@ -1113,6 +1202,11 @@ std::string card_archive(const char* dir)
     CSLDestroy(names);
     if (n != 1) {
         CPLDebug("RL90FSH", "%s: not a card: the folder holds %d files named ARCHIVE.FSH", dir, n);
+        return {};
+    }
+    VSIStatBufL st;
+    if (VSIStatL(found.c_str(), &st) != 0 || !VSI_ISREG(st.st_mode)) {
+        CPLDebug("RL90FSH", "%s: not a card: its ARCHIVE.FSH is not a regular file", dir);
         return {};
     }
     uint8_t head[FSH_FILE_HEADER_SIZE];

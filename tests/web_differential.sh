@@ -68,6 +68,35 @@ same() {
   run_into "$input" "$dir/w" node "$cli" "$prog" "$@"
   compare "$dir"
 }
+# lost PROG INPUT HOW ARGS...: natively and through the node runner with
+# a standard stream closed or the document going to a full device (HOW:
+# "<&-", ">&-", "2>&-" or ">/dev/full"), compared at once: the document is
+# lost the same way, with the same message and status. Not at the frozen
+# time (only for documents without the time): libfaketime opens files as it
+# starts, and would take the place of the closed descriptor.
+lost() {
+  local prog=$1 input=$2 how=$3 dir=$work/lost bin=$brinecast
+  shift 3
+  [ "$prog" = keelread ] && bin=$keelread
+  mkdir -p "$dir"
+  echo "$prog $* < ${input##*/} $how" > "$dir/what"
+  lost_into "$how" "$input" "$dir/n" bash -c 'exec -a "$0" "$@"' "$prog" "$bin" "$@"
+  lost_into "$how" "$input" "$dir/w" node "$cli" "$prog" "$@"
+  compare "$dir"
+}
+lost_into() {
+  local how=$1 input=$2 p=$3
+  shift 3
+  : > "$p.out"
+  : > "$p.err"
+  case $how in
+    '<&-') "$@" <&- > "$p.out" 2> "$p.err" ;;
+    '>&-') "$@" < "$input" >&- 2> "$p.err" ;;
+    '2>&-') "$@" < "$input" > "$p.out" 2>&- ;;
+    '>/dev/full') "$@" < "$input" > /dev/full 2> "$p.err" ;;
+  esac
+  echo $? > "$p.status"
+}
 # queue PROG INPUT ARGS...: natively now, on the web build in one batch
 # (flush): node's start and the module's compilation cost more than a run.
 queue() {
@@ -149,6 +178,17 @@ case $mode in
     same keelread "$work/k.adm" -f csv
     same brinecast "pipe:$work/a.fsh" -q
     same keelread "pipe:$work/k.adm"
+    # A document that cannot be written, and the input or the log closed.
+    for how in '>&-' '>/dev/full' '<&-' '2>&-'; do
+      for args in "-q -c" "-c" "-q -f gpx" "-h"; do
+        # shellcheck disable=SC2086
+        lost brinecast "$work/a.fsh" "$how" $args
+      done
+      for args in "-f csv" "-h"; do
+        # shellcheck disable=SC2086
+        lost keelread "$work/k.adm" "$how" $args
+      done
+    done
     ;;
   generated)
     count=$1

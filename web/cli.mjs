@@ -13,7 +13,7 @@
 // imported, whose namespace creates them): creating them switches pipes to
 // non-blocking mode, and the program's writes into a full pipe would fail
 // with EAGAIN instead of waiting.
-import { readFileSync, realpathSync, writeSync } from 'node:fs';
+import { fstatSync, readFileSync, realpathSync, statSync, writeSync } from 'node:fs';
 
 // node:wasi announces itself as experimental on standard error, which is
 // the program's own stream here: that warning is silenced, others are not.
@@ -28,12 +28,48 @@ const { WASI } = await import('node:wasi');
 const programs = ['brinecast', 'keelread'];
 const modules = new Map();
 
+// WASI's errno for a descriptor that is not open.
+const ERRNO_BADF = 8;
+
+// Node opens /dev/null, for reading and writing, on each of descriptors 0,
+// 1 and 2 that it was started without, before any of its JavaScript runs:
+// a program run with `>&-` would write its document into the null device
+// and end with status 0, where natively its write fails with EBADF. Such a
+// descriptor is told from a redirection to the null device by its access
+// mode, which Linux gives in /proc/self/fdinfo: a shell's `> /dev/null`
+// opens it for writing only, `< /dev/null` for reading only. A parent that
+// hands over the null device opened for both (`1<>/dev/null`, Python's
+// subprocess.DEVNULL, node's stdio 'ignore') is taken to have closed the
+// descriptor: node leaves no other trace of what it found. Returns the
+// descriptors of 0, 1 and 2 that were closed.
+export function closedAtStart() {
+  const closed = new Set();
+  let nul;
+  try {
+    nul = statSync('/dev/null');
+  } catch {
+    return closed;
+  }
+  for (const fd of [0, 1, 2]) {
+    try {
+      const s = fstatSync(fd);
+      if (!s.isCharacterDevice() || s.rdev !== nul.rdev) continue;
+      const flags = /^flags:\s*([0-7]+)$/m.exec(readFileSync(`/proc/self/fdinfo/${fd}`, 'utf8'));
+      if (flags && (parseInt(flags[1], 8) & 3) === 2) closed.add(fd);
+    } catch {
+      // No /proc: the descriptor is taken as it is.
+    }
+  }
+  return closed;
+}
+
 // Runs program `name` once with `args`, on descriptors stdin, stdout and
 // stderr of this process; returns its exit status. Each run gets a fresh
 // instance (the programs' state is their globals); the compiled module is
 // kept. `now` (seconds since 1970, for tests) stops the clocks at that
-// time.
-export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env = process.env, now } = {}) {
+// time. `closed` holds the program's descriptors (0, 1, 2) that are closed:
+// every call on them fails with EBADF, as natively.
+export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env = process.env, now, closed } = {}) {
   if (!programs.includes(name)) throw new Error(`no program ${name}`);
   if (!modules.has(name))
     modules.set(name, await WebAssembly.compile(readFileSync(new URL(`${name}.wasm`, import.meta.url))));
@@ -43,6 +79,13 @@ export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env =
   const imports = typeof wasi.getImportObject === 'function'
     ? wasi.getImportObject() : { wasi_snapshot_preview1: { ...wasi.wasiImport } };
   let instance;
+  const wasiFns = imports.wasi_snapshot_preview1;
+  for (const fd of closed ?? []) {
+    for (const [fn, call] of Object.entries(wasiFns)) {
+      if (fn.startsWith('fd_') && typeof call === 'function')
+        wasiFns[fn] = (f, ...rest) => (f === fd ? ERRNO_BADF : call(f, ...rest));
+    }
+  }
   if (now !== undefined) {
     imports.wasi_snapshot_preview1.clock_time_get = (id, precision, out) => {
       new DataView(instance.exports.memory.buffer).setBigUint64(out, BigInt(now) * 1000000000n, true);
@@ -59,5 +102,5 @@ if (process.argv[1] && new URL(import.meta.url).pathname === realpathSync(proces
     writeSync(2, `usage: node cli.mjs ${programs.join('|')} [OPTIONS] < INPUT > OUTPUT\n`);
     process.exit(2);
   }
-  process.exitCode = await run(name, args);
+  process.exitCode = await run(name, args, { closed: closedAtStart() });
 }

@@ -14,9 +14,14 @@
 //                   own objects take about 3 MiB of it);
 //   CPU time of the open, the counts and the extents (with -t only: the
 //   suite holds no timed test; bench/hostile.sh runs it)
-//                <= 0.05 s + 100 ns * input bytes.
+//                <= 0.05 s + 100 ns * input bytes;
+//   CPU time of iterating a layer, the features read and the last one by
+//   its FID (with -t only)
+//                <= 0.05 s + 20 us * (features + points of their geometries).
 // A count that were found by walking the features would not end: a track
-// meta may name a segment 255 times, 37 million features per FLOB.
+// meta may name a segment 255 times, 37 million features per FLOB. A
+// feature that cost more than the bytes it comes from would show in the
+// second bound: the segments that the metas name may lie in any FLOBs.
 //
 // Built with -fsanitize=fuzzer it is a libFuzzer target (tests/fuzz/
 // gdal_run.sh). Built without, it replays and mutates inputs:
@@ -133,8 +138,15 @@ static void exercise(const uint8_t* data, size_t size)
             // A track's geometry holds the points of every segment it
             // names: past 16 MiB of geometry a layer is left too.
             size_t geometry = 0;
+            const double t1 = cpu_seconds();
+            double work = 0;  // features read and the points of their geometries
+            auto geometry_points = [](OGRFeatureH g) {
+                OGRGeometryH geom = OGR_F_GetGeometryRef(g);
+                return geom ? static_cast<double>(OGR_G_WkbSize(geom)) / 16 : 0.0;
+            };
             for (int read = 0; read < 4000 && geometry < (size_t{16} << 20) && (f = OGR_L_GetNextFeature(l)) != nullptr;
                  read++) {
+                work += 1 + geometry_points(f);
                 for (int k = 0; k < OGR_F_GetFieldCount(f); k++)
                     (void)OGR_F_GetFieldAsString(f, k);
                 if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
@@ -144,8 +156,12 @@ static void exercise(const uint8_t* data, size_t size)
                 }
                 OGR_F_Destroy(f);
             }
-            if (n > 0 && (f = OGR_L_GetFeature(l, n - 1)) != nullptr)
+            if (n > 0 && (f = OGR_L_GetFeature(l, n - 1)) != nullptr) {
+                work += 1 + geometry_points(f);
                 OGR_F_Destroy(f);
+            }
+            if (time_bound)
+                bounded("CPU seconds of iterating a layer", cpu_seconds() - t1, 0.05 + 20e-6 * work, size);
             // The Arrow stream (native for the point layers), in batches of
             // 1000, the first four; a line layer's first feature alone (a
             // track's line holds up to 1.2 million points).

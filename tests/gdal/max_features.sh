@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: MIT
 # The bound a server sets: MAX_FEATURES (open option) and BRINE_MAX_FEATURES
 # (configuration option) refuse a file with a layer of more features, with
-# an error that names the layer; at the count itself the file opens.
-#   max_features.sh SAMPLE_DIR      (GDAL_DRIVER_PATH set)
+# an error that names the layer; at the count itself the file opens. The
+# scan stops at the first FLOB whose count passes the bound: the error
+# then gives the count of the FLOBs read.
+#   max_features.sh SAMPLE_DIR FIXGEN      (GDAL_DRIVER_PATH set)
 set -u
-sample=$1
+sample=$1 fixgen=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 fail=0
 check() {  # WANT_STATUS WANT_STDERR ENV_BOUND OGRINFO_ARGS...
   local want=$1 err=$2 env=$3
@@ -39,5 +43,31 @@ check 1 "TRACK.ADM: MAX_FEATURES=abc is not a whole number of features" "" -oo M
 check 1 "ARCHIVE.FSH: BRINE_MAX_FEATURES=abc is not a whole number of features" abc "$sample/ARCHIVE.FSH"
 check 0 "" 18446744073709551615 "$sample/ARCHIVE.FSH"
 check 0 "" 007 "$sample/ARCHIVE.FSH"
+
+# Three FLOBs of 2978 routes each: the first FLOB alone passes 1000, the
+# first two pass 5000; 8934 routes in all.
+{
+  echo "archive flobs=auto"
+  for f in 1 2 3; do printf 'flob\nrepeat 2978 route guid=0-0-0-%d\n' "$f"; done
+} > "$work/routes.txt"
+# A segment of 10 points, then a FLOB with a track that names it three
+# times and one with a track that names it once: 30 track points counted
+# in the second pass after two FLOBs, 40 in all.
+printf '%s\n' "archive flobs=auto" flob "tseg guid=0-0-1-1" "repeat 10 pt north=500000000 east=10000000" \
+  flob 'tmeta guid=0-0-0-1 name="three" segs=0-0-1-1,0-0-1-1,0-0-1-1' \
+  flob 'tmeta guid=0-0-0-2 name="one" segs=0-0-1-1' > "$work/metas.txt"
+"$fixgen" "$work/routes.txt" "$work/routes.fsh" > /dev/null && "$fixgen" "$work/metas.txt" "$work/metas.fsh" > /dev/null ||
+  exit 2
+while IFS='|' read -r file bound want err; do
+  check "$want" "$err" "" -oo "MAX_FEATURES=$bound" "$work/$file"
+done << EOF
+routes.fsh|1000|1|routes.fsh: layer routes has 2978 features in its first FLOB, more than MAX_FEATURES=1000 allows; not opened
+routes.fsh|5000|1|routes.fsh: layer routes has 5956 features in its first 2 FLOBs, more than MAX_FEATURES=5000 allows; not opened
+routes.fsh|8933|1|routes.fsh: layer routes has 8934 features, more than MAX_FEATURES=8933 allows; not opened
+routes.fsh|8934|0|
+metas.fsh|20|1|metas.fsh: layer track_points has 30 features in its first 2 FLOBs, more than MAX_FEATURES=20 allows; not opened
+metas.fsh|39|1|metas.fsh: layer track_points has 40 features, more than MAX_FEATURES=39 allows; not opened
+metas.fsh|40|0|
+EOF
 [ "$fail" = 0 ] && echo "max_features: ok"
 exit $fail

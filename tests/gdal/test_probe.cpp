@@ -5,11 +5,18 @@
 //   test_probe SAMPLE_DIR
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
@@ -145,6 +152,42 @@ TEST(Probe, CardFolders)
         }
     }
     VSIRmdirRecursive(tmp.c_str());
+}
+
+// A FIFO named ARCHIVE.FSH at a card's top: opening it for reading waits
+// for a writer, so the drivers must not open it at all, neither to probe
+// the folder nor to open it. A watchdog stands in for the writer: a
+// writer's open without waiting succeeds only while a reader has the FIFO
+// open, which then ends the reader's wait (it reads an empty file) instead
+// of the test's.
+TEST(Probe, FifoNamedArchive)
+{
+    std::string dir = CPLGenerateTempFilename("brine_fifo");
+    ASSERT_EQ(VSIMkdir(dir.c_str(), 0755), 0);
+    const std::string fifo = dir + "/ARCHIVE.FSH";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+        while (!done) {
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const char* const drivers[] = {"RL90FSH", "ADMTrack", nullptr};
+    const bool fsh = identify(dir).fsh;
+    GDALDatasetH ds = GDALOpenEx(dir.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(fsh);
+    EXPECT_EQ(ds, nullptr);
+    if (ds)
+        GDALClose(ds);
+    EXPECT_FALSE(opened) << "a driver opened the FIFO (and waited for a writer)";
+    VSIRmdirRecursive(dir.c_str());
 }
 
 }  // namespace
