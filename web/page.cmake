@@ -1,11 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The page: the ES modules of src/ bundled with their npm dependencies
 # (Leaflet, the WASI shim) by esbuild into ${BRINE_WEB_DIR}, beside the
-# programs' modules: index.html, main.js, main.css, worker.js, reader_worker.js
-# and Leaflet's images. The npm packages are those of package-lock.json,
-# installed by `npm ci` into web/node_modules when the lock file is newer
-# than the last install (the first build needs the npm registry or its
-# cache).
+# modules: index.html, main.js, main.css, worker.js and Leaflet's images.
+# The npm packages are those of package-lock.json, installed by `npm ci`
+# into web/node_modules when the lock file is newer than the last install
+# (the first build needs the npm registry or its cache).
 find_program(BRINE_NODE node REQUIRED)
 find_program(BRINE_NPM npm REQUIRED)
 
@@ -18,7 +17,7 @@ add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
   COMMENT "npm ci: the page's packages")
 
 file(GLOB BRINE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*)
-set(BRINE_PAGE_FILES index.html main.js main.css worker.js reader_worker.js)
+set(BRINE_PAGE_FILES index.html main.js main.css worker.js)
 list(TRANSFORM BRINE_PAGE_FILES PREPEND ${BRINE_WEB_DIR}/)
 add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
   COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs ${BRINE_WEB_DIR}

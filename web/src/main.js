@@ -1,6 +1,8 @@
-// The page: picks or takes a dropped file, hands it to the worker, and
+// The page: picks or takes a dropped file, hands it to a worker, and
 // shows what comes back: the map, the summary, the profile, the downloads,
-// or the program's message when the file cannot be read.
+// or why the file cannot be read (the page's own sentence for a file that
+// neither reader is for, the program's message for one its reader
+// refuses).
 import 'leaflet/dist/leaflet.css';
 import './style.css';
 import { createMap } from './map.js';
@@ -8,10 +10,13 @@ import { createProfile } from './profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { legend } from './depth_colours.js';
+import { ANSWER, REQUEST } from './messages.js';
 
 const $ = (id) => document.getElementById(id);
 const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
   '(a GPX, OSM or CSV document cannot be read back).';
+const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not begin with the archive\'s ' +
+  '"RL90 FLASH FILE") nor a Garmin ADM track file (it does not begin with an ADM header).';
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 
@@ -53,21 +58,24 @@ function lastLine(log) {
   return lines[lines.length - 1] ?? '';
 }
 
-function onFailed(m) {
+function failedToOpen(message, log) {
   document.body.dataset.state = 'failed';
-  if (m.request === 'document') {
+  status('');
+  $('card').hidden = true;
+  fail(message, /memory|allocate/i.test(message) ? NO_MEMORY : ACCEPTS);
+  $('log').textContent = log;
+}
+
+function onFailed(m, request) {
+  if (request.type === REQUEST.DOCUMENT) {
+    document.body.dataset.state = 'failed';
     setBusy($('downloads'), false);
     status('');
-    fail(`The ${m.format.toUpperCase()} document could not be written: ${m.error}`,
+    fail(`The ${request.format.toUpperCase()} document could not be written: ${m.error}`,
       /memory/i.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
     return;
   }
-  status('');
-  $('card').hidden = true;
-  const message = m.error ?? (lastLine(m.log) || `The program ended with status ${m.status}.`);
-  const memory = /memory|allocate/i.test(message);
-  fail(message, memory ? NO_MEMORY : ACCEPTS);
-  $('log').textContent = m.log ?? '';
+  failedToOpen(m.error, '');
 }
 
 function onOpened(m) {
@@ -109,7 +117,7 @@ function requestDocument(format) {
   setBusy($('downloads'), true);
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
-  job({ type: 'document', file: card.file, kind: card.kind, format });
+  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format });
 }
 
 function onDocument(m) {
@@ -119,7 +127,7 @@ function onDocument(m) {
   if (m.status !== 0) {
     // The file changed since it was opened, or the program ran out of
     // memory: what it wrote is not the whole document and is not saved.
-    onFailed({ request: 'document', format: m.format, error: lastLine(m.log) || `status ${m.status}` });
+    onFailed({ error: lastLine(m.log) || `status ${m.status}` }, { type: REQUEST.DOCUMENT, format: m.format });
     return;
   }
   const name = documentName(card.name, m.format);
@@ -141,21 +149,24 @@ function job(message) {
     jobs.delete(worker);
   };
   worker.onmessage = ({ data: m }) => {
-    if (m.type === 'progress')
+    if (m.type === ANSWER.PROGRESS)
       return onProgress(m);
     done();
-    if (m.type === 'opened')
-      onOpened({ ...m, file: message.file });
-    else if (m.type === 'failed')
-      onFailed({ ...m, request: message.type, format: message.format });
-    else if (m.type === 'document')
+    if (m.type === ANSWER.OPENED)
+      onOpened({ ...m.card, file: message.file });
+    else if (m.type === ANSWER.NOT_READ)
+      failedToOpen(NOT_READ, '');
+    else if (m.type === ANSWER.REFUSED)
+      failedToOpen(lastLine(m.log) || 'The reader refused the file.', m.log);
+    else if (m.type === ANSWER.DOCUMENT)
       onDocument(m);
+    else if (m.type === ANSWER.FAILED)
+      onFailed(m, message);
   };
   worker.onerror = (e) => {
     e.preventDefault();
     done();
-    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.',
-      request: message.type, format: message.format });
+    onFailed({ error: e.message || 'The conversion stopped: the browser may have run out of memory.' }, message);
   };
   worker.postMessage(message);
 }
@@ -169,7 +180,7 @@ function openFile(file) {
   document.body.dataset.state = 'busy';
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);
-  job({ type: 'open', file });
+  job({ type: REQUEST.OPEN, file });
 }
 
 $('file').addEventListener('change', () => {

@@ -4,6 +4,7 @@
 // bar, and a marker for the point the profile points at.
 import L from 'leaflet';
 import { TrackCanvas } from './tracklayer.js';
+import { fixed } from './numbers.js';
 
 const OSM = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
 const SEAMARKS = 'https://tiles.openseamap.org/seamark/{z}/{x}/{y}.png';
@@ -14,14 +15,15 @@ function esc(s) {
   return d.innerHTML;
 }
 
-// The popup of a waypoint: the document's own texts and values.
+// The popup of a waypoint: its values as the documents print them (the
+// depth in metres to the centimetre the card stores).
 export function popupHtml(w) {
   const rows = [
-    ['Depth', w.depth === null ? 'none' : `${w.depth} m`],
-    ['Water temperature', w.temp === null ? 'none' : `${w.temp} °C`],
+    ['Depth', w.depth === null ? 'none' : `${fixed(w.depth, 2)} m`],
+    ['Water temperature', w.temp === null ? 'none' : `${fixed(w.temp, 1)} °C`],
     ['Time', w.time],
     ['Comment', w.cmt],
-    ['Position', `${w.lat.toFixed(7)}, ${w.lon.toFixed(7)}`],
+    ['Position', `${fixed(w.lat, 7)}, ${fixed(w.lon, 7)}`],
   ];
   return `<strong>${esc(w.name)}</strong><table>${rows
     .map(([k, v]) => `<tr><th>${k}</th><td>${esc(v)}</td></tr>`).join('')}</table>`;

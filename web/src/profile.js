@@ -3,6 +3,8 @@
 // at a time (the deepest and shallowest point of each column). Pointing at
 // it, or the arrow keys when it has the focus, picks the point whose
 // values the readout shows and the map marks.
+import { fixed } from './numbers.js';
+
 const DEPTH = '#1f5fa8';
 const TEMP = '#c0392b';
 const PAD = { left: 48, right: 60, top: 12, bottom: 30 };
@@ -156,7 +158,7 @@ export function createProfile(canvas, readout, onPoint) {
     const d = pts.depth[i];
     const t = pts.temp[i];
     readout.textContent = `${((pts.dist[i] - geo.d0) / 1000).toFixed(2)} km along: depth ${Number.isNaN(d) ? 'none' : `${d.toFixed(2)} m`}` +
-      `${Number.isNaN(t) ? '' : `, water ${t.toFixed(1)} °C`}, at ${pts.lat[i].toFixed(decimals)}, ${pts.lon[i].toFixed(decimals)}`;
+      `${Number.isNaN(t) ? '' : `, water ${fixed(t, 1)} °C`}, at ${fixed(pts.lat[i], decimals)}, ${fixed(pts.lon[i], decimals)}`;
     draw();
     onPoint(pts.lat[i], pts.lon[i]);
   }
