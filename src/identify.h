@@ -4,14 +4,16 @@
 // choice of a reader follow.
 //
 // An archive begins with its magic. An ADM track file has none, so it is
-// told by its header's own fields holding together: both descriptor tables
-// start after the 45-byte header, have 1 to 4096 entries (the data table
-// 0 to 4096) and end in the first 64 KiB, and the header data area starts
-// after the header. What the tables and fields say beyond that (a count
-// without an offset, points past the end of the file) is the ADM reader's
-// to cut and report, as keelread does: a damaged track file is still one.
-// A GPX or any other text fails at the table offsets, which its letters
-// make huge; random bytes pass with a chance far below 2^-60.
+// told by its header's own fields holding together: the header descriptor
+// table starts after the 45-byte header, has 1 to 4096 entries and ends in
+// the first 64 KiB, and the header data area starts after the header. The
+// data descriptor table is not looked at: no reader interprets it, and a
+// file whose data table lies anywhere, or nowhere, is converted all the
+// same. What the tables and fields say beyond that (a count without an
+// offset, points past the end of the file) is the ADM reader's to cut and
+// report, as keelread does: a damaged track file is still one. A GPX or
+// any other text fails at the table's offset and size, which its letters
+// make huge; random bytes pass with a chance near 2^-36.
 #ifndef IDENTIFY_H
 #define IDENTIFY_H
 

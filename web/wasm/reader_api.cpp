@@ -8,8 +8,9 @@
 // that the page copies out. Every value is the one the programs print,
 // computed by the same functions: positions through fsh_position and
 // adm_point_lat/_lon, depths and temperatures through fshunits and
-// admfunc, texts through text_mend, times through fsh_timetostr and
-// utc_text.
+// admfunc (an ADM file's as the shortest decimals its stored integers
+// stand for, as the GDAL driver gives them), texts through text_mend,
+// times through fsh_timetostr and utc_text.
 //
 // One file is open at a time; brine_open replaces the last one. Nothing
 // here ends the process: a file the reader refuses gives -1, with the log
@@ -374,8 +375,9 @@ EXPORT(brine_fill_points) uint32_t brine_fill_points(uint32_t t, uint32_t k, uin
       const adm_track_point_t tp = adm_point(&card_.v, i);
       lat_[got] = adm_point_lat(&tp);
       lon_[got] = adm_point_lon(&tp);
-      depth_[got] = adm_point_depth(&tp) / 100;
-      tempr_[got] = adm_point_tempr(&tp);
+      const double depth = adm_point_depth(&tp) / 100, tempr = adm_point_tempr(&tp);
+      depth_[got] = std::isnan(depth) ? depth : adm_shortest_depth_m(depth);
+      tempr_[got] = std::isnan(tempr) ? tempr : adm_shortest_tempr(tempr);
     }
     return got;
   }
