@@ -12,18 +12,18 @@ function leg(lat1, lon1, lat2, lon2) {
   return 2 * RADIUS * Math.asin(Math.min(1, Math.sqrt(a)));
 }
 
-// The distance in metres of every point from its track's first point, for
-// tracks { start, points, segments } over the arrays `lat` and `lon`.
-export function distancesAlong(lat, lon, tracks) {
-  const dist = new Float32Array(lat.length);
-  for (const t of tracks) {
-    const breaks = new Set(t.segments);
-    let along = 0;
-    for (let i = t.start; i < t.start + t.points; i++) {
-      if (i > t.start && !breaks.has(i))
-        along += leg(lat[i - 1], lon[i - 1], lat[i], lon[i]);
-      dist[i] = along;
-    }
+// The distance in metres of each point of `track` ({ start, points,
+// segments } over the arrays `lat` and `lon`) from its first point: entry
+// k for the track's point k.
+export function trackDistances(lat, lon, track) {
+  const dist = new Float32Array(track.points);
+  const breaks = new Set(track.segments);
+  let along = 0;
+  for (let k = 1; k < track.points; k++) {
+    const i = track.start + k;
+    if (!breaks.has(i))
+      along += leg(lat[i - 1], lon[i - 1], lat[i], lon[i]);
+    dist[k] = along;
   }
   return dist;
 }

@@ -26,8 +26,9 @@ let map = null;
 let profile = null;
 let chosenAt = 0;
 // For scripts that drive the page (the tests, the benchmark): the map, and
-// milliseconds from the file's choice to its conversion and first drawing,
-// and of the last document written.
+// milliseconds from the file's choice to its card's arrival and first
+// drawing (and the worker's own time with the reader), and of the last
+// document written.
 const timings = {};
 window.brine = { timings, get map() { return map && map.map; } };
 
@@ -81,6 +82,7 @@ function onFailed(m, request) {
 function onOpened(m) {
   card = m;
   timings.converted = performance.now() - chosenAt;
+  timings.reader = m.readIn;
   status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   $('card').hidden = false;

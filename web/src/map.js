@@ -38,7 +38,7 @@ export function createMap(el) {
   L.control.scale({ metric: true, imperial: false }).addTo(map);
   const tracks = new TrackCanvas();
   tracks.addTo(map);
-  const vectors = L.canvas({ padding: 0.5 });
+  const vectors = L.canvas({ padding: 0.1 });
   const overlay = L.layerGroup().addTo(map);
   const here = L.circleMarker([0, 0], { radius: 7, color: '#000', weight: 2, fillColor: '#fff', fillOpacity: 1, renderer: vectors });
   const markers = [];

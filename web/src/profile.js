@@ -4,6 +4,7 @@
 // it, or the arrow keys when it has the focus, picks the point whose
 // values the readout shows and the map marks.
 import { fixed } from './numbers.js';
+import { trackDistances } from './along.js';
 
 const DEPTH = '#1f5fa8';
 const TEMP = '#c0392b';
@@ -12,6 +13,8 @@ const PAD = { left: 48, right: 60, top: 12, bottom: 30 };
 export function createProfile(canvas, readout, onPoint) {
   let pts = null;
   let track = null;
+  let along = null; // metres from the track's first point, one a point
+  const distAt = (i) => along[i - track.start];
   let cursor = -1; // pixel column
   let geo = null;
   let decimals = 7;
@@ -47,11 +50,11 @@ export function createProfile(canvas, readout, onPoint) {
       geo = null;
       return;
     }
-    const { dist, depth, temp } = pts;
+    const { depth, temp } = pts;
     const s = track.start;
     const e = s + track.points;
-    const d0 = dist[s];
-    const len = Math.max(dist[e - 1] - d0, 1);
+    const d0 = distAt(s);
+    const len = Math.max(distAt(e - 1) - d0, 1);
     const dr = range(depth, s, e) ?? [0, 1];
     const tr = range(temp, s, e);
     const dMax = Math.max(dr[1], 1);
@@ -93,7 +96,6 @@ export function createProfile(canvas, readout, onPoint) {
   // breaks the line.
   function column(ctx, a, X, Y, colour) {
     const { s, e } = geo;
-    const { dist } = pts;
     ctx.strokeStyle = colour;
     ctx.lineWidth = 1.5;
     ctx.beginPath();
@@ -120,7 +122,7 @@ export function createProfile(canvas, readout, onPoint) {
         open = false;
         continue;
       }
-      const c = Math.floor(X(dist[i]) - PAD.left);
+      const c = Math.floor(X(distAt(i)) - PAD.left);
       if (c !== col) {
         flush();
         col = c;
@@ -142,7 +144,7 @@ export function createProfile(canvas, readout, onPoint) {
     let b = e - 1;
     while (a < b) {
       const m = (a + b) >> 1;
-      if (pts.dist[m] < want)
+      if (distAt(m) < want)
         a = m + 1;
       else
         b = m;
@@ -157,7 +159,7 @@ export function createProfile(canvas, readout, onPoint) {
     const i = pointAt(cursor);
     const d = pts.depth[i];
     const t = pts.temp[i];
-    readout.textContent = `${((pts.dist[i] - geo.d0) / 1000).toFixed(2)} km along: depth ${Number.isNaN(d) ? 'none' : `${d.toFixed(2)} m`}` +
+    readout.textContent = `${((distAt(i) - geo.d0) / 1000).toFixed(2)} km along: depth ${Number.isNaN(d) ? 'none' : `${d.toFixed(2)} m`}` +
       `${Number.isNaN(t) ? '' : `, water ${fixed(t, 1)} °C`}, at ${fixed(pts.lat[i], decimals)}, ${fixed(pts.lon[i], decimals)}`;
     draw();
     onPoint(pts.lat[i], pts.lon[i]);
@@ -182,6 +184,7 @@ export function createProfile(canvas, readout, onPoint) {
       pts = points;
       decimals = places;
       track = t;
+      along = t ? trackDistances(points.lat, points.lon, t) : null;
       cursor = -1;
       readout.textContent = t && t.points ? 'Point at the profile, or use the arrow keys, to see a point on the map.' : 'This track has no points.';
       draw();

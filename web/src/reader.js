@@ -57,18 +57,16 @@ function libraryOf(x) {
       x.brine_free(p);
       return KIND_NAME[k] ?? null;
     },
-    // Opens a file of `size` bytes, which `copy(into, at)` puts into the
-    // library's memory piece by piece (`into` a view of what is left, `at`
-    // the offset in the file; it returns the bytes it put). The answer:
-    // { kind: null } for a file neither reader is for; { kind, refused:
-    // true, log } when its reader refuses it (the log ends with the
-    // program's message); else the card (cardRead).
-    open(size, copy) {
+    // Opens a file of `size` bytes, which `fill(target)` puts into the
+    // library's memory (`target` a view of `size` bytes there; it may
+    // resolve later). The answer: { kind: null } for a file neither reader
+    // is for; { kind, refused: true, log } when its reader refuses it (the
+    // log ends with the program's message); else the card (cardRead).
+    async open(size, fill) {
       const p = x.brine_alloc(size);
       if (!p)
         throw new RangeError('The reader could not get the memory for this file.');
-      for (let at = 0; at < size;)
-        at += copy(new Uint8Array(x.memory.buffer, p + at, size - at), at);
+      await fill(new Uint8Array(x.memory.buffer, p, size));
       const kind = KIND_NAME[x.brine_file_kind(p, size)] ?? null;
       const r = x.brine_open(p, size);
       if (kind === null)

@@ -7,7 +7,7 @@ import L from 'leaflet';
 import { band, COLOURS } from './depth_colours.js';
 
 export const TrackCanvas = L.Canvas.extend({
-  options: { padding: 0.5 },
+  options: { padding: 0.1 },
 
   setTracks(points, tracks) {
     this._points = points;
@@ -61,8 +61,8 @@ export const TrackCanvas = L.Canvas.extend({
     }
     ctx.save();
     ctx.lineWidth = 3;
-    ctx.lineJoin = 'round';
-    ctx.lineCap = 'round';
+    ctx.lineJoin = 'bevel';
+    ctx.lineCap = 'butt';
     paths.forEach((path, k) => {
       ctx.strokeStyle = COLOURS[k];
       ctx.stroke(path);

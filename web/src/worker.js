@@ -6,14 +6,52 @@
 import { ANSWER, REQUEST } from './messages.js';
 import { compiledModule } from './modules.js';
 import { readerLibrary } from './reader.js';
-import { distancesAlong } from './along.js';
 import { documentParts } from './document_parts.js';
 import { run } from './runner.js';
 
 const decoder = new TextDecoder('utf-8');
 // The file is read into the reader's memory a window at a time: each read
 // is a round trip to the browser, and the file is never held twice whole.
+// Where the browser reads a file into a buffer it is given (a byte
+// stream), one buffer serves the whole file and the copy leaves nothing
+// behind for the collector; elsewhere each window is a buffer of its own.
 const WINDOW = 4 << 20;
+
+async function fileInto(file, target, onRead) {
+  let at = 0;
+  let stream = null;
+  try {
+    stream = file.stream().getReader({ mode: 'byob' });
+  } catch {
+    stream = null;
+  }
+  if (stream) {
+    let buffer = new ArrayBuffer(1 << 20);
+    for (;;) {
+      const { value, done } = await stream.read(new Uint8Array(buffer));
+      if (done)
+        break;
+      if (at + value.length > target.length)
+        throw new Error('The file is longer than when it was chosen: choose it again.');
+      target.set(value, at);
+      at += value.length;
+      buffer = value.buffer;
+      onRead(at);
+    }
+  } else {
+    const reader = new FileReaderSync();
+    while (at < target.length) {
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, Math.min(at + WINDOW, target.length))));
+      if (bytes.length === 0)
+        break;
+      target.set(bytes, at);
+      at += bytes.length;
+      onRead(at);
+    }
+  }
+  if (at !== target.length)
+    throw new Error('The file is shorter than when it was chosen: choose it again.');
+}
 
 function progressReporter(phase, total) {
   let last = 0;
@@ -39,29 +77,23 @@ function progressReporter(phase, total) {
   };
 }
 
-// The card of `file` as the page draws it (reader.js), with the distances
-// along its tracks; or why it is not one: the answer to send.
+// The card of `file` as the page draws it (reader.js), or why it is not
+// one: the answer to send.
 async function cardAnswer(file) {
+  const t0 = performance.now();
   const library = await readerLibrary(await compiledModule('reader'));
   const reader = new FileReaderSync();
   const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, library.headBytes)));
   if (library.kindOf(head) === null)
     return { message: { type: ANSWER.NOT_READ } };
   const p = progressReporter('Reading the card', file.size);
-  const card = library.open(file.size, (into, at) => {
-    const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + Math.min(WINDOW, into.length))));
-    if (bytes.length === 0)
-      throw new Error('The file is shorter than when it was chosen: choose it again.');
-    into.set(bytes);
-    p.onRead(at + bytes.length);
-    return bytes.length;
-  });
+  const card = await library.open(file.size, (target) => fileInto(file, target, p.onRead));
   library.close();
   if (card.refused)
     return { message: { type: ANSWER.REFUSED, kind: card.kind, log: card.log } };
-  card.arrays.dist = distancesAlong(card.arrays.lat, card.arrays.lon, card.data.tracks);
   card.name = file.name;
   card.size = file.size;
+  card.readIn = performance.now() - t0;
   return { message: { type: ANSWER.OPENED, card }, transfer: Object.values(card.arrays).map((a) => a.buffer) };
 }
 

@@ -31,11 +31,7 @@ function native(prog, args, input) {
 async function cardOf(path) {
   const lib = await readerLibrary(module);
   const bytes = readFileSync(path);
-  const card = lib.open(bytes.length, (into, at) => {
-    const n = Math.min(into.length, bytes.length - at, 1000); // pieces, as the worker copies them
-    into.set(bytes.subarray(at, at + n));
-    return n;
-  });
+  const card = await lib.open(bytes.length, (target) => target.set(bytes));
   lib.close();
   return card;
 }

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { documentParts } from '../../src/document_parts.js';
-import { distancesAlong } from '../../src/along.js';
+import { trackDistances } from '../../src/along.js';
 
 test('document parts: whole parts of the size, the rest last, the bytes in order, whatever the writes', () => {
   const size = 8;
@@ -31,7 +31,7 @@ test('distances along: a minute of latitude is a nautical mile; none across a se
   const lon = Float64Array.from([0, 0, 0, 0, 0, 3, 3 + minute / Math.cos((50 * Math.PI) / 180)]);
   // Track 0: points 0-4, a second segment from point 3; track 1: 5-6.
   const tracks = [{ start: 0, points: 5, segments: [0, 3] }, { start: 5, points: 2, segments: [5] }];
-  const d = distancesAlong(lat, lon, tracks);
+  const d = tracks.flatMap((t) => [...trackDistances(lat, lon, t)]);
   const want = [0, 1852, 3704, 3704, 5556, 0, 1852];
   want.forEach((m, i) => assert.ok(Math.abs(d[i] - m) < 0.5, `point ${i}: ${d[i]} m, want ${m}`));
 });
