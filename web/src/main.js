@@ -79,6 +79,16 @@ function onFailed(m, request) {
   failedToOpen(m.error, '');
 }
 
+// The map, the profile and the legend, made once, while the first file is
+// read (Leaflet sizes the map when the card is shown).
+function prepareMap() {
+  if (map)
+    return;
+  map = createMap($('map'));
+  profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon));
+  legend($('legend'));
+}
+
 function onOpened(m) {
   card = m;
   timings.converted = performance.now() - chosenAt;
@@ -87,11 +97,6 @@ function onOpened(m) {
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   $('card').hidden = false;
   $('card-name').textContent = m.name;
-  if (!map) {
-    map = createMap($('map'));
-    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon));
-    legend($('legend'));
-  }
   map.setTiles($('tiles').checked);
   map.map.invalidateSize();
   map.show(m);
@@ -183,6 +188,7 @@ function openFile(file) {
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);
   job({ type: REQUEST.OPEN, file });
+  prepareMap();
 }
 
 $('file').addEventListener('change', () => {

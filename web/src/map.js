@@ -79,7 +79,7 @@ export function createMap(el) {
       for (const w of card.data.waypoints) {
         bounds.extend([w.lat, w.lon]);
         const m = L.circleMarker([w.lat, w.lon], { radius: 6, color: '#fff', weight: 2, fillColor: '#c2185b', fillOpacity: 1, renderer: vectors })
-          .bindPopup(popupHtml(w)).bindTooltip(w.name).addTo(overlay);
+          .bindPopup(() => popupHtml(w)).bindTooltip(w.name).addTo(overlay);
         markers.push(m);
       }
       if (bounds.isValid())
