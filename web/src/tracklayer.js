@@ -32,7 +32,8 @@ export const TrackCanvas = L.Canvas.extend({
     const paths = COLOURS.map(() => new Path2D());
     const { lat, lon, depth } = p.arrays;
     for (const t of this._tracks) {
-      const breaks = new Set(t.segments);
+      const starts = t.segments; // ascending; an empty segment repeats the next one's start
+      let next = 0;
       const end = t.start + t.points;
       let px = 0;
       let py = 0;
@@ -40,10 +41,13 @@ export const TrackCanvas = L.Canvas.extend({
       let pin = false;
       let cont = -1; // the band whose path ends at (px, py)
       for (let i = t.start; i < end; i++) {
+        let starting = false;
+        for (; next < starts.length && starts[next] <= i; next++)
+          starting = starting || starts[next] === i;
         const qx = ((lon[i] + 180) / 360) * scale - o.x;
         const qy = mercY(lat[i]) * scale - o.y;
         const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
-        if (pb >= 0 && !breaks.has(i) && (pin || qin || crosses(px, py, qx, qy, b))) {
+        if (pb >= 0 && !starting && (pin || qin || crosses(px, py, qx, qy, b))) {
           if (Math.abs(qx - px) < 1.5 && Math.abs(qy - py) < 1.5 && i + 1 < end)
             continue;
           if (cont !== pb)
