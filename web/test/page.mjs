@@ -170,30 +170,30 @@ async function checkDrawn(page, kind, csv) {
   // and zoomed in until it is long enough. A card with a leg of any length
   // must show one.
   const lengthy = all.filter(([a, b]) => a[0] !== b[0] || a[1] !== b[1]);
+  // The listing prints positions rounded (to 8 decimals, an ADM file's to
+  // 4) and the map draws them exact: the zoom stops where half a unit of
+  // the last decimal is a pixel, and the leg is looked for that much
+  // further.
+  const half = kind === 'adm' ? 0.5e-4 : 0.5e-8;
+  const deepest = Math.floor(Math.log2(360 / (256 * half)));
   for (const [a, b] of looked ? [] : lengthy.slice(0, 6)) {
-    const ends = await page.evaluate(([a, b]) => {
+    const ends = await page.evaluate(([a, b, deepest]) => {
       const m = window.brine.map;
       const pa = m.latLngToContainerPoint([a[0], a[1]]);
       const pb = m.latLngToContainerPoint([b[0], b[1]]);
       const len = Math.max(Math.hypot(pb.x - pa.x, pb.y - pa.y), 1e-6);
-      const zoom = Math.min(m.getMaxZoom(), m.getZoom() + Math.ceil(Math.log2(80 / len)));
+      const zoom = Math.min(m.getMaxZoom(), deepest, m.getZoom() + Math.ceil(Math.log2(80 / len)));
       m.setView([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2], zoom, { animate: false });
-      // Pixels to a degree of longitude at this zoom.
-      const unit = m.latLngToContainerPoint([a[0], a[1] + 1e-3]).x - m.latLngToContainerPoint([a[0], a[1]]).x;
-      return [m.latLngToContainerPoint([a[0], a[1]]), m.latLngToContainerPoint([b[0], b[1]]), unit * 1e3];
-    }, [a, b]);
-    const [pa, pb, unit] = ends;
-    if (Math.hypot(pb.x - pa.x, pb.y - pa.y) < 30)
+      return [m.latLngToContainerPoint([a[0], a[1]]), m.latLngToContainerPoint([b[0], b[1]]), 256 * 2 ** zoom / 360];
+    }, [a, b, deepest]);
+    const [pa, pb, pxPerDegree] = ends;
+    if (Math.hypot(pb.x - pa.x, pb.y - pa.y) < 20)
       continue;
     await page.waitForTimeout(200);
     const near = shot(await page.locator('#map').screenshot());
     const colour = COLOURS[band(a[2])];
     looked++;
-    // The map draws the positions themselves, the listing prints them
-    // rounded (to 8 decimals, an ADM file's to 4): zoomed in this far, half
-    // a unit of the last decimal may be pixels, and the leg is looked for
-    // that much further.
-    const r = 2 + Math.ceil(unit * (kind === 'adm' ? 0.5e-4 : 0.5e-8) * Math.SQRT2);
+    const r = 2 + Math.ceil(half * pxPerDegree * Math.SQRT2);
     check(near.near((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, r, colour), `track leg at ${a[0]},${a[1]} drawn in ${colour}, zoomed in`,
       `pixel there: ${near.at((pa.x + pb.x) / 2, (pa.y + pb.y) / 2)}, looked within ${r} px`);
   }
