@@ -8,6 +8,8 @@ import { join } from 'node:path';
 import { readerLibrary } from '../../src/reader.js';
 
 const dir = process.env.BRINE_WEB_DIR;
+if (!dir)
+  throw new Error('BRINE_WEB_DIR: the build\'s web folder, which holds reader.wasm');
 const lib = await readerLibrary(await WebAssembly.compile(readFileSync(join(dir, 'reader.wasm'))));
 
 // A 45-byte ADM header with the fields given (offsets of the header's own
