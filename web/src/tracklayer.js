@@ -1,7 +1,7 @@
 // The tracks on the map: one canvas that Leaflet moves while the map pans
 // and that is drawn again when the map stops, every leg coloured by the
 // depth where it starts. Only what is drawn is thinned: a vertex less than
-// 1.5 pixels from the last one drawn (across and down) is left out of the
+// 2 pixels from the last one drawn (across and down) is left out of the
 // drawing, which keeps a card of a million points quick to draw.
 import L from 'leaflet';
 import { band, COLOURS } from './depth_colours.js';
@@ -48,7 +48,7 @@ export const TrackCanvas = L.Canvas.extend({
         const qy = mercY(lat[i]) * scale - o.y;
         const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
         if (pb >= 0 && !starting && (pin || qin || crosses(px, py, qx, qy, b))) {
-          if (Math.abs(qx - px) < 1.5 && Math.abs(qy - py) < 1.5 && i + 1 < end)
+          if (Math.abs(qx - px) < 2 && Math.abs(qy - py) < 2 && i + 1 < end)
             continue;
           if (cont !== pb)
             paths[pb].moveTo(px, py);
