@@ -1,9 +1,9 @@
 // The page on a large card in headless Chromium, beside the native
-// program in the same run: time from choosing the file to the first map,
-// time from pressing GPX to the download (and the program's own run inside
-// the worker), each best of three, and the peak memory of the page's
-// renderer process (workers included) over what it held before the file,
-// in a fresh browser that opens the card once and saves its GPX.
+// program in the same run, in three fresh browsers: time from choosing the
+// file to the first map, the peak memory of the page's renderer process
+// (workers included) over what it held before the file, before any
+// download and once the GPX is saved, and the time from pressing GPX to
+// the download (and the program's own run inside the worker).
 //   node bench/web.mjs PAGE_DIR ARCHIVE NATIVE_BRINECAST
 import { createRequire } from 'node:module';
 import { readFileSync, readdirSync, statSync, openSync, closeSync } from 'node:fs';
@@ -76,40 +76,38 @@ async function fresh() {
   return { browser, page };
 }
 
-// Times: best of three in one browser, the native program run between.
-let first = Infinity;
-let gpx = Infinity;
-let ran = Infinity;
+// Three fresh browsers, each as a user's: the card chosen once (the time
+// to its first map, the renderer's peak over what it held before the file,
+// before any download), then its GPX saved (the time, the program's own run
+// in the worker, the peak again), the native program run between.
+const RUNS = Number(process.env.RUNS ?? 3);
+const runs = [];
 let nat = Infinity;
-{
+for (let k = 0; k < RUNS; k++) {
   const { browser, page } = await fresh();
-  for (let k = 0; k < Number(process.env.RUNS ?? 3); k++) {
-    await open(page);
-    first = Math.min(first, await page.evaluate(() => window.brine.timings.mapDrawn));
-    nat = Math.min(nat, nativeGpx());
-    gpx = Math.min(gpx, await gpxDownload(page));
-    ran = Math.min(ran, await page.evaluate(() => window.brine.timings.documentRan));
-    nat = Math.min(nat, nativeGpx());
-  }
+  const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+  await open(page);
+  const first = await page.evaluate(() => window.brine.timings.mapDrawn);
+  const grown = () => Math.max(...renderers(process.pid).map((p) => mem(p).peak - (before.get(p) ?? 0)));
+  const opened = grown();
+  nat = Math.min(nat, nativeGpx());
+  const gpx = await gpxDownload(page);
+  const ran = await page.evaluate(() => window.brine.timings.documentRan);
+  runs.push({ first, opened, gpx, ran, saved: grown() });
   await browser.close();
+  nat = Math.min(nat, nativeGpx());
 }
-
-// Memory: a fresh browser, the card opened once and its GPX saved, as a
-// user would; the renderer's peak over what it held before the file.
-const { browser, page } = await fresh();
-const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
-await open(page);
-await gpxDownload(page);
-const after = renderers(process.pid).map((p) => ({ p, ...mem(p), was: before.get(p) ?? 0 }));
-const r = after.sort((a, b) => b.peak - a.peak)[0];
-await browser.close();
 server.close();
 
-const mib = (kib) => kib / 1024;
+const median = (k) => runs.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(runs.length / 2)];
+const all = (k, f) => runs.map((r) => f(r[k])).join(' / ');
 const input = size / 1048576;
-console.log(`archive: ${input.toFixed(1)} MiB`);
-console.log(`first map drawn:        ${(first / 1000).toFixed(2)} s after the file was chosen (target 3 s)`);
-console.log(`GPX download:           ${(gpx / 1000).toFixed(2)} s (program in the worker ${(ran / 1000).toFixed(2)} s); ` +
-  `native ${(nat / 1000).toFixed(2)} s: ${(gpx / nat).toFixed(2)}x (target 2x)`);
-console.log(`renderer peak memory:   ${mib(r.peak).toFixed(0)} MiB, before the file ${mib(r.was).toFixed(0)} MiB: ` +
-  `${mib(r.peak - r.was).toFixed(0)} MiB for the card, ${((r.peak - r.was) / 1024 / input).toFixed(1)}x the input (target 4x)`);
+const mib = (kib) => (kib / 1024).toFixed(0);
+const times = (ms) => (ms / 1000).toFixed(2);
+console.log(`archive: ${input.toFixed(1)} MiB, ${RUNS} fresh browsers`);
+console.log(`first map drawn:        median ${times(median('first'))} s after the file was chosen (${all('first', times)} s; target 1 s)`);
+console.log(`renderer memory growth: ${mib(Math.max(...runs.map((r) => r.opened)))} MiB at most before any download, ` +
+  `${(Math.max(...runs.map((r) => r.opened)) / 1024 / input).toFixed(1)}x the input (${all('opened', mib)} MiB; target 4x); ` +
+  `${mib(Math.max(...runs.map((r) => r.saved)))} MiB once the GPX is saved`);
+console.log(`GPX download:           median ${times(median('gpx'))} s (program in the worker ${times(median('ran'))} s); ` +
+  `native ${times(nat)} s: ${(median('gpx') / nat).toFixed(2)}x (target 2x)`);

@@ -121,3 +121,36 @@ double adm_point_tempr(const adm_track_point_t* tp)
 {
   return tp->tempr == ADM_NO_VALUE ? NAN : tp->tempr / 11930463.0783;
 }
+
+// The shortest decimal within `half_step` of v.
+static double shortest_decimal(double v, double half_step)
+{
+  double scale = 1;
+  for (int digits = 0; digits <= 15; digits++, scale *= 10) {
+    double d = std::round(v * scale) / scale;
+    if (std::fabs(d - v) < half_step)
+      return d;
+  }
+  return v;
+}
+
+// Half the step of a scale, from the decoder: the value of raw 1 less that
+// of raw 0, in the unit of the value.
+static double half_step(double (*decode)(const adm_track_point_t*), double unit)
+{
+  adm_track_point_t a{}, b{};
+  b.depth = b.tempr = 1;
+  return std::fabs(decode(&b) - decode(&a)) / unit / 2;
+}
+
+double adm_shortest_depth_m(double v)
+{
+  static const double half = half_step(adm_point_depth, 100);
+  return shortest_decimal(v, half);
+}
+
+double adm_shortest_tempr(double v)
+{
+  static const double half = half_step(adm_point_tempr, 1);
+  return shortest_decimal(v, half);
+}

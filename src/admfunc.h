@@ -108,6 +108,13 @@ adm_track_point_t adm_point(const adm_view_t* v, uint32_t i);
 void adm_point_time(const adm_track_point_t* tp, char* buf, size_t len);
 double adm_point_depth(const adm_track_point_t* tp);
 double adm_point_tempr(const adm_track_point_t* tp);
+// Depth and temperature are stored on fine linear scales (about 0.45 um
+// and 0.08 u-degrees a step): the value a stored integer stands for is
+// the shortest decimal within half a step of its plain decoding, 2.4 where
+// the decoding gives 2.39999981249249, as the unit that wrote it meant.
+// `v` in metres (depth) or degrees Celsius (temperature), not NaN.
+double adm_shortest_depth_m(double v);
+double adm_shortest_tempr(double v);
 // Latitude and longitude of a track point in degrees.
 inline double adm_point_lat(const adm_track_point_t* tp) { return tp->lat / ADM_DEG; }
 inline double adm_point_lon(const adm_track_point_t* tp) { return tp->lon / ADM_DEG; }

@@ -15,7 +15,7 @@
 #include "brinecast_writers.h"
 #include "version.h"
 
-static const char banner_[] = "brinecast " BRINE_RELEASE ", RL90 ARCHIVE.FSH to CSV, OSM and GPX";
+static const char banner_[] = BRINECAST_BANNER;
 
 static FILE* logout_;
 // The log goes to the null device (-q): nothing needs to be formatted.

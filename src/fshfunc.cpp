@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "identify.h"
+
 // Formats the message of a failure; false, for the callers' returns.
 static bool fail_at(fsh_failure_t* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 static bool fail_at(fsh_failure_t* f, const char* fmt, ...)
@@ -26,6 +28,15 @@ static bool fail_at(fsh_failure_t* f, const char* fmt, ...)
 }
 
 static bool fail_errno(fsh_failure_t* f, const char* name) { return fail_at(f, "%s: %s\n", name, std::strerror(errno)); }
+
+void (*fsh_damage_logged)() = nullptr;
+
+// Said before each log line about a block or record that is cut or skipped.
+static void damage_next()
+{
+  if (fsh_damage_logged)
+    fsh_damage_logged();
+}
 
 // Where the container is read from: a descriptor, read and sought (the
 // programs), or a whole file in memory (the GDAL driver). A failure stops
@@ -81,7 +92,7 @@ static int read_file_header(fsh_src* s, fsh_file_header_t* fhdr)
   fhdr->c = le_i16(raw + 22);
   fhdr->d = le_i16(raw + 24);
   fhdr->e = le_i16(raw + 26);
-  return std::memcmp(fhdr->rl90, "RL90 FLASH FILE", 15) == 0 ? 0 : -1;
+  return fsh_has_magic(raw, sizeof raw) ? 0 : -1;
 }
 
 static int read_flob_header(fsh_src* s, fsh_flob_header_t* flobhdr)
@@ -181,6 +192,7 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
     pos += got;
 
     if (got < FSH_BLOCK_HEADER_SIZE) {
+      damage_next();
       vlog("header truncated, read %d of %d\n", got, FSH_BLOCK_HEADER_SIZE);
       e->hdr.type = FSH_BLK_ILL;
     }
@@ -198,6 +210,7 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
     got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), b->have - static_cast<size_t>(pos)));
     l->cnt++;
     if (got < rlen) {
+      damage_next();
       vlog("block data truncated, read %d of %d\n", got, rlen);
       auto* cut = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rlen) + 1, 1));
       if (!cut)
@@ -388,14 +401,25 @@ void fsh_archive_read(int fd, fsh_archive_t* a)
     fatal_errno(no_memory);
 }
 
-int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen)
+int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail)
 {
   fsh_src s{-1, p, static_cast<int64_t>(size), 0, {}};
   const char* no_memory = nullptr;
   int r = read_archive(&s, a, &no_memory);
+  if (r == -1)
+    *fail = s.fail;
+  else if (r == -2)
+    fail_errno(fail, no_memory);
+  return r;
+}
+
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen)
+{
+  fsh_failure_t fail;
+  int r = fsh_archive_read_mem_failure(p, size, a, &fail);
   if (r == -1 && errlen) {
     // Kept as a sentence, without the log's "# " and the line feed.
-    const char* m = std::strncmp(s.fail.msg, "# ", 2) == 0 ? s.fail.msg + 2 : s.fail.msg;
+    const char* m = std::strncmp(fail.msg, "# ", 2) == 0 ? fail.msg + 2 : fail.msg;
     size_t n = std::strcspn(m, "\n");
     std::snprintf(err, errlen, "%.*s", static_cast<int>(n), m);
   }
@@ -448,6 +472,7 @@ static void damaged(const fsh_block_header_t* h, const char* fmt, ...)
   va_start(ap, fmt);
   std::vsnprintf(msg, sizeof msg, fmt, ap);
   va_end(ap);
+  damage_next();
   vlog("block %s, type 0x%02x: %s\n", guid_to_string(h->guid), h->type, msg);
 }
 

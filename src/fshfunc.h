@@ -29,6 +29,11 @@ constexpr uint16_t FSH_BLK_ILL = 0xffff;
 
 // Log writer of the program (prefixes "# "); the reader logs through it.
 int vlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Called, where a host sets it, just before each log line that says a
+// block or record was cut short or skipped (the lines a damaged card
+// gives): a host that lists them apart from the rest of the log marks the
+// next line. Null in the programs.
+extern void (*fsh_damage_logged)();
 
 // ---------------------------------------------------------------------
 // Container.
@@ -342,6 +347,11 @@ void fsh_archive_read(int fd, fsh_archive_t* a);
 // log's "# " and line feed); or -2 when memory ran out while decoding.
 // What was read is released on failure.
 int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen);
+
+// The same, with the reason of a failure (-1, or -2 for memory) as
+// brinecast prints it before it ends, "# " and line feed included where
+// its text has them: for a host that shows the program's own words.
+int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail);
 
 // The list is whole: the archive takes it over (exactly its entries
 // allocated) and `l` is left empty.

@@ -34,32 +34,6 @@ static void usage(const char* arg0)
     fatal_errno("write");
 }
 
-// One line on standard error for each part of the file that is left out.
-static void report_left_out(const adm_view_t* v)
-{
-  const struct {
-    const char* what;
-    const adm_table_t* t;
-  } tables[] = {{"header descriptor table", &v->hdr_tbl}, {"data descriptor table", &v->data_tbl}};
-  for (const auto& t : tables) {
-    if (t.t->in_file < t.t->entries)
-      std::fprintf(stderr, "keelread: %s: %llu of %lu entries lie beyond the end of the file and are left out\n",
-                   t.what, static_cast<unsigned long long>(t.t->entries - t.t->in_file),
-                   static_cast<unsigned long>(t.t->entries));
-    if (t.t == &v->hdr_tbl && v->fields_out)
-      std::fprintf(stderr,
-                   "keelread: %s: %lu of its name, point count and point offset fields lie beyond the end of "
-                   "the file and are not used\n",
-                   t.what, static_cast<unsigned long>(v->fields_out));
-  }
-  if (v->numtp && !v->have_dstart)
-    std::fprintf(stderr, "keelread: %lu track points announced without the offset of the first one; none written\n",
-                 static_cast<unsigned long>(v->numtp));
-  else if (v->pt_cnt < v->numtp)
-    std::fprintf(stderr, "keelread: %lu of %lu track points lie beyond the end of the file and are left out\n",
-                 static_cast<unsigned long>(v->numtp - v->pt_cnt), static_cast<unsigned long>(v->numtp));
-}
-
 // The whole regular file on descriptor 0, `size` bytes as its status gave
 // them, in one allocation. The refusals are those the file always had when
 // it was mapped, with the same reports: nothing to map in an empty file, a
@@ -132,7 +106,7 @@ int main(int argc, char** argv)
   if (!adm_read(data, size, &v))
     fatal("keelread: the file has %llu bytes, too few for the %d-byte ADM header\n",
           static_cast<unsigned long long>(size), ADM_HEADER_SIZE);
-  report_left_out(&v);
+  adm_report_left_out(stderr, &v);
 
   out_t* so = out_stdout();
   if (format == FMT_OSM)

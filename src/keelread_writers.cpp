@@ -3,6 +3,7 @@
 // then the track points as CSV lines or OSM nodes with seamark soundings.
 #include "keelread_writers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "util.h"
@@ -108,6 +109,33 @@ static void out_summary(out_t* so, const adm_view_t* v, bool osm)
   out_printf(so, "\ntotal header length: %lld\n-->\n",
              static_cast<long long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 +
                                     v->hlen + ADM_HEADER_SIZE));
+}
+
+void write_adm_summary(out_t* out, const adm_view_t* v) { out_summary(out, v, true); }
+
+void adm_report_left_out(FILE* f, const adm_view_t* v)
+{
+  const struct {
+    const char* what;
+    const adm_table_t* t;
+  } tables[] = {{"header descriptor table", &v->hdr_tbl}, {"data descriptor table", &v->data_tbl}};
+  for (const auto& t : tables) {
+    if (t.t->in_file < t.t->entries)
+      std::fprintf(f, "keelread: %s: %llu of %lu entries lie beyond the end of the file and are left out\n",
+                   t.what, static_cast<unsigned long long>(t.t->entries - t.t->in_file),
+                   static_cast<unsigned long>(t.t->entries));
+    if (t.t == &v->hdr_tbl && v->fields_out)
+      std::fprintf(f,
+                   "keelread: %s: %lu of its name, point count and point offset fields lie beyond the end of "
+                   "the file and are not used\n",
+                   t.what, static_cast<unsigned long>(v->fields_out));
+  }
+  if (v->numtp && !v->have_dstart)
+    std::fprintf(f, "keelread: %lu track points announced without the offset of the first one; none written\n",
+                 static_cast<unsigned long>(v->numtp));
+  else if (v->pt_cnt < v->numtp)
+    std::fprintf(f, "keelread: %lu of %lu track points lie beyond the end of the file and are left out\n",
+                 static_cast<unsigned long>(v->numtp - v->pt_cnt), static_cast<unsigned long>(v->numtp));
 }
 
 void write_adm_csv(out_t* out, const adm_view_t* v)

@@ -5,6 +5,8 @@
 #ifndef KEELREAD_WRITERS_H
 #define KEELREAD_WRITERS_H
 
+#include <cstdio>
+
 #include "admfunc.h"
 #include "textout.h"
 
@@ -14,6 +16,13 @@ void write_adm_csv(out_t* out, const adm_view_t* v);
 // The OSM document: the <osm> frame around the summary and a node per
 // point (ids -1, -2, ...).
 void write_adm_osm(out_t* out, const adm_view_t* v);
+
+// The summary comment both documents begin with, as the OSM document
+// writes it (the track name mended), "<!--" and "-->" lines included.
+void write_adm_summary(out_t* out, const adm_view_t* v);
+// keelread's report of what the file holds beyond its end and is left out:
+// one line for each part, to `f`; nothing for a whole file.
+void adm_report_left_out(FILE* f, const adm_view_t* v);
 
 // What the documents write of one track point: a CSV line without the
 // index; an OSM node with the id given.

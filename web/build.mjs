@@ -1,7 +1,8 @@
 // Bundles the page into one folder: node build.mjs OUTDIR. The modules of
 // src/ and their npm dependencies become main.js (with main.css) and
-// worker.js; index.html is copied beside them. The programs' .wasm files
-// are built into the same folder by the CMake build.
+// worker.js; index.html is copied beside them. The .wasm modules (the two
+// programs and the reader) are built into the same folder by the CMake
+// build.
 import { build } from 'esbuild';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { png, icon } from './icons.mjs';
@@ -25,7 +26,7 @@ const common = {
   absWorkingDir: here,
 };
 await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
-await build({ ...common, entryPoints: ['src/worker.js', 'src/reader_worker.js'], outdir: out, format: 'iife' });
+await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));
 copyFileSync(join(here, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
 copyFileSync(join(here, 'node_modules/world-atlas/land-10m.json'), join(out, 'land.json'));

@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The page: the ES modules of src/ bundled with their npm dependencies
 # (Leaflet, the WASI shim) by esbuild into ${BRINE_WEB_DIR}, beside the
-# programs' modules: index.html, main.js, main.css, worker.js, reader_worker.js,
-# Leaflet's images, the web app manifest with its icons and the coastline
+# programs' modules: index.html, main.js, main.css, worker.js, Leaflet's
+# images, the web app manifest with its icons and the coastline
 # (land.json); then the service worker sw.js, which lists them all with the
-# modules and is written again whenever any of them changes. The npm packages are those of package-lock.json,
-# installed by `npm ci` into web/node_modules when the lock file is newer
-# than the last install (the first build needs the npm registry or its
-# cache).
+# three modules and is written again whenever any of them changes. The npm
+# packages are those of package-lock.json, installed by `npm ci` into
+# web/node_modules when the lock file is newer than the last install (the
+# first build needs the npm registry or its cache).
 find_program(BRINE_NODE node REQUIRED)
 find_program(BRINE_NPM npm REQUIRED)
 
@@ -20,7 +20,7 @@ add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
   COMMENT "npm ci: the page's packages")
 
 file(GLOB BRINE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*)
-set(BRINE_PAGE_FILES index.html main.js main.css worker.js reader_worker.js manifest.webmanifest icon-192.png icon-512.png
+set(BRINE_PAGE_FILES index.html main.js main.css worker.js manifest.webmanifest icon-192.png icon-512.png
     land.json)
 list(TRANSFORM BRINE_PAGE_FILES PREPEND ${BRINE_WEB_DIR}/)
 add_custom_command(OUTPUT ${BRINE_PAGE_FILES}

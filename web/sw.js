@@ -1,8 +1,8 @@
 // The service worker that keeps the page for use with no network: at
 // install it stores every file of the page's folder (the page, its scripts
-// and styles, both programs' modules, the map's images and its coastline)
-// in a cache named after this version, and answers the page's requests
-// from there, the network only for what the cache lacks. Map tiles (other
+// and styles, the reader's and both programs' modules, the map's images
+// and its coastline) in a cache named after this version, and answers the
+// page's requests from there, the network only for what the cache lacks. Map tiles (other
 // hosts) are left to the browser. A new version (this file changes with
 // any file of the folder: VERSION is a hash of them all) is stored whole
 // beside the old one, takes over at once and removes the old cache; the

@@ -1,6 +1,8 @@
-// The page: picks or takes a dropped file, hands it to the worker, and
+// The page: picks or takes a dropped file, hands it to a worker, and
 // shows what comes back: the map, the summary, the profile, the downloads,
-// or the program's message when the file cannot be read.
+// or why the file cannot be read (the page's own sentence for a file that
+// neither reader is for, the program's message for one its reader
+// refuses).
 import 'leaflet/dist/leaflet.css';
 import './style.css';
 import { createMap } from './map.js';
@@ -9,10 +11,13 @@ import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { legend } from './depth_colours.js';
 import { onboard } from './onboard.js';
-import { helpFor, ACCEPTS } from './messages.js';
+import { helpFor, ACCEPTS } from './advice.js';
 import { layerList } from './layers.js';
+import { ANSWER, REQUEST } from './messages.js';
 
 const $ = (id) => document.getElementById(id);
+const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not begin with the archive\'s ' +
+  '"RL90 FLASH FILE") nor a Garmin ADM track file (it does not begin with an ADM header).';
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 
@@ -21,10 +26,10 @@ let card = null;
 let map = null;
 let profile = null;
 let chosenAt = 0;
-let head = new Uint8Array(0); // the first bytes of the file being opened
 // For scripts that drive the page (the tests, the benchmark): the map, and
-// milliseconds from the file's choice to its conversion and first drawing,
-// and of the last document written.
+// milliseconds from the file's choice to its card's arrival and first
+// drawing (and the worker's own time with the reader), and of the last
+// document written.
 const timings = {};
 window.brine = { timings, get map() { return map && map.map; } };
 
@@ -58,22 +63,39 @@ function lastLine(log) {
   return lines[lines.length - 1] ?? '';
 }
 
-function onFailed(m) {
+// `kind`: the file's kind as the reader identified it ('fsh', 'adm'), null
+// where it did not get that far. The advice names a cut archive as one and
+// a network that is down as the cause; a lack of memory says so.
+function failedToOpen(message, log, kind) {
   document.body.dataset.state = 'failed';
-  if (m.request === 'document') {
+  status('');
+  $('card').hidden = true;
+  const help = helpFor(message, kind, !navigator.onLine && !navigator.serviceWorker?.controller);
+  fail(message, /memory|allocate/i.test(message) && help === ACCEPTS ? NO_MEMORY : help);
+  $('log').textContent = log;
+}
+
+function onFailed(m, request) {
+  if (request.type === REQUEST.DOCUMENT) {
+    document.body.dataset.state = 'failed';
     setBusy($('downloads'), false);
     status('');
-    fail(`The ${m.format.toUpperCase()} document could not be written: ${m.error}`,
+    fail(`The ${request.format.toUpperCase()} document could not be written: ${m.error}`,
       /memory/i.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
     return;
   }
-  status('');
-  $('card').hidden = true;
-  const message = m.error ?? (lastLine(m.log) || `The program ended with status ${m.status}.`);
-  const memory = /memory|allocate/i.test(message);
-  const help = helpFor(message, head, !navigator.onLine && !navigator.serviceWorker?.controller);
-  fail(message, memory && help === ACCEPTS ? NO_MEMORY : help);
-  $('log').textContent = m.log ?? '';
+  failedToOpen(m.error, '', null);
+}
+
+// The map, the profile and the legend, made once, while the first file is
+// read (Leaflet sizes the map when the card is shown).
+function prepareMap() {
+  if (map)
+    return;
+  map = createMap($('map'), { onTilesFailed: () => onBoard.tilesFailed() });
+  map.map.on('popupopen', () => onBoard.popupOpened());
+  profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon), $('readout-ddm'));
+  legend($('legend'));
 }
 
 // Each file opened is added to the map as a layer of its own.
@@ -90,6 +112,7 @@ const layers = layerList($('layers-box'), $('layers'), {
 
 function onOpened(m) {
   timings.converted = performance.now() - chosenAt;
+  timings.reader = m.readIn;
   status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   layers.add(m);
@@ -101,12 +124,6 @@ function showCard(m) {
   card = m;
   $('card').hidden = false;
   $('card-name').textContent = m.name;
-  if (!map) {
-    map = createMap($('map'), { onTilesFailed: () => onBoard.tilesFailed() });
-    map.map.on('popupopen', () => onBoard.popupOpened());
-    profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon), $('readout-ddm'));
-    legend($('legend'));
-  }
   map.setTiles($('tiles').checked);
   map.map.invalidateSize();
   map.show(m);
@@ -136,7 +153,7 @@ function requestDocument(format) {
   setBusy($('downloads'), true);
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
-  job({ type: 'document', file: card.file, kind: card.kind, format });
+  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format });
 }
 
 function onDocument(m) {
@@ -146,7 +163,7 @@ function onDocument(m) {
   if (m.status !== 0) {
     // The file changed since it was opened, or the program ran out of
     // memory: what it wrote is not the whole document and is not saved.
-    onFailed({ request: 'document', format: m.format, error: lastLine(m.log) || `status ${m.status}` });
+    onFailed({ error: lastLine(m.log) || `status ${m.status}` }, { type: REQUEST.DOCUMENT, format: m.format });
     return;
   }
   const name = documentName(card.name, m.format);
@@ -168,28 +185,31 @@ function job(message) {
     jobs.delete(worker);
   };
   worker.onmessage = ({ data: m }) => {
-    if (m.type === 'progress')
+    if (m.type === ANSWER.PROGRESS)
       return onProgress(m);
     done();
-    if (m.type === 'opened')
-      onOpened({ ...m, file: message.file });
-    else if (m.type === 'failed')
-      onFailed({ ...m, request: message.type, format: message.format });
-    else if (m.type === 'document')
+    if (m.type === ANSWER.OPENED)
+      onOpened({ ...m.card, file: message.file });
+    else if (m.type === ANSWER.NOT_READ)
+      failedToOpen(NOT_READ, '', null);
+    else if (m.type === ANSWER.REFUSED)
+      failedToOpen(lastLine(m.log) || 'The reader refused the file.', m.log, m.kind);
+    else if (m.type === ANSWER.DOCUMENT)
       onDocument(m);
+    else if (m.type === ANSWER.FAILED)
+      onFailed(m, message);
   };
   worker.onerror = (e) => {
     e.preventDefault();
     done();
     onFailed({ error: e.message || (navigator.onLine || navigator.serviceWorker?.controller
       ? 'The conversion stopped: the browser may have run out of memory.'
-      : 'The conversion stopped: the program could not be loaded with no network.'),
-      request: message.type, format: message.format });
+      : 'The conversion stopped: the program could not be loaded with no network.') }, message);
   };
   worker.postMessage(message);
 }
 
-async function openFile(file) {
+function openFile(file) {
   for (const w of jobs)
     w.terminate();
   jobs = new Set();
@@ -198,8 +218,8 @@ async function openFile(file) {
   document.body.dataset.state = 'busy';
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);
-  head = new Uint8Array(await file.slice(0, 16).arrayBuffer().catch(() => new ArrayBuffer(0)));
-  job({ type: 'open', file });
+  job({ type: REQUEST.OPEN, file });
+  prepareMap();
 }
 
 $('file').addEventListener('change', () => {

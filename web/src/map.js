@@ -8,6 +8,7 @@ import L from 'leaflet';
 import { TrackCanvas } from './tracklayer.js';
 import { addCoast } from './coast.js';
 import { DEFAULT_UNITS, depthText, tempText, ddmText, localText } from './units.js';
+import { fixed } from './numbers.js';
 
 const OSM = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
 const SEAMARKS = 'https://tiles.openseamap.org/seamark/{z}/{x}/{y}.png';
@@ -18,18 +19,19 @@ function esc(s) {
   return d.innerHTML;
 }
 
-// The popup of a waypoint: the document's own texts and values (in
-// metres and degrees Celsius as they are, converted to other units from
-// them), its position also in degrees and decimal minutes, and its UTC
-// time also in the browser's time zone.
+// The popup of a waypoint: its values as the documents print them (the
+// depth in metres to the centimetre the card stores, the temperature in
+// degrees Celsius to a tenth), converted from them to other units; its
+// position also in degrees and decimal minutes, and its UTC time also in
+// the browser's time zone.
 export function popupHtml(w, units = DEFAULT_UNITS) {
   const local = localText(w.time);
   const rows = [
-    ['Depth', depthText(units, w.depth === null ? null : Number(w.depth), w.depth)],
-    ['Water temperature', tempText(units, w.temp === null ? null : Number(w.temp), w.temp)],
+    ['Depth', depthText(units, w.depth)],
+    ['Water temperature', tempText(units, w.temp)],
     ['Time', w.time],
     ['Comment', w.cmt],
-    ['Position', `${w.lat.toFixed(7)}, ${w.lon.toFixed(7)}`],
+    ['Position', `${fixed(w.lat, 7)}, ${fixed(w.lon, 7)}`],
     ['', ddmText(w.lat, w.lon)],
   ];
   if (local)
@@ -63,7 +65,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   const coast = addCoast(map);
   let units = DEFAULT_UNITS;
   const scale = new NauticalScale({ metric: true, imperial: false }).addTo(map);
-  const vectors = L.canvas({ padding: 0.5 });
+  const vectors = L.canvas({ padding: 0.1 });
   const here = L.circleMarker([0, 0], { radius: 7, color: '#000', weight: 2, fillColor: '#fff', fillOpacity: 1, renderer: vectors });
   // One layer a file: its tracks' canvas, its routes and waypoints.
   const layers = new Map();
@@ -100,7 +102,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
     }
     for (const w of card.data.waypoints) {
       const m = L.circleMarker([w.lat, w.lon], { radius: 6, color: '#fff', weight: 2, fillColor: '#c2185b', fillOpacity: 1, renderer: vectors })
-        .bindPopup(popupHtml(w, units), POPUP).bindTooltip(w.name).addTo(overlay);
+        .bindPopup(() => popupHtml(w, units), POPUP).bindTooltip(w.name).addTo(overlay);
       markers.push(m);
     }
     const tracks = new TrackCanvas();
@@ -126,8 +128,9 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
     setUnits(u) {
       units = u;
       scale.setNautical(u.distance === 'nm');
+      // Each popup is built when it opens; one open now is built again.
       for (const l of layers.values())
-        l.markers.forEach((m, i) => m.setPopupContent(popupHtml(l.waypoints[i], units)));
+        l.markers.forEach((m) => m.isPopupOpen() && m.getPopup().update());
     },
     // A file's layer, added the first time, and made the one whose
     // waypoints the list opens; the map fits it.

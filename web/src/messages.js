@@ -1,31 +1,23 @@
-// What to do when a file cannot be opened, in words a sailor can act on:
-// a flash archive that ends early was cut off while it was copied (copy
-// it again); a failure to fetch the programs is the network's (connect
-// once, then the page works offline); anything else gets what the page
-// reads. The program's own message is shown above these, as it is.
-export const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
-  '(a GPX, OSM or CSV document cannot be read back).';
-export const CUT = 'This is an ARCHIVE.FSH flash archive, but it ends early: the copy was cut off, most likely ' +
-  'while it was copied from the card. Copy ARCHIVE.FSH from the card again, let the copy finish before the card ' +
-  'is taken out, and open the new copy.';
-export const NETWORK = 'The page could not load the program from its server: the network is down or the server ' +
-  'did not answer. Connect once and reload the page; after one visit it opens and converts files with no network.';
-
-const FSH_MAGIC = 'RL90 FLASH FILE';
-
-// Whether the first bytes of a file are those of a flash archive.
-export function isArchive(head) {
-  return head.length >= FSH_MAGIC.length && [...FSH_MAGIC].every((c, i) => head[i] === c.charCodeAt(0));
-}
-
-// The advice under the message of a file that could not be opened.
-// `head`: its first bytes; `networkDown`: whether the browser is offline
-// with no copy of the page kept (so that the programs cannot be fetched).
-export function helpFor(message, head, networkDown) {
-  if (/fetch|network|Failed to (load|import)|ERR_INTERNET/i.test(message) ||
-      (networkDown && /The conversion stopped/.test(message)))
-    return NETWORK;
-  if (isArchive(head) && /truncated|ends before|beyond the end|short/i.test(message))
-    return CUT;
-  return ACCEPTS;
-}
+// The messages between the page and its workers, in one place. The page
+// starts a worker for one job and sends it one request; the worker sends
+// progress while it works, then one answer, after which the page ends it.
+//
+//   page -> worker
+//     OPEN      { file }                    read the file for the map
+//     DOCUMENT  { file, kind, format }      write one document for download
+//   worker -> page
+//     PROGRESS  { phase, read, total, written }
+//     OPENED    { card }                    the card (reader.js), its arrays transferred
+//     NOT_READ  {}                          neither reader is for this file
+//     REFUSED   { kind, log }               its reader refused it; the log ends with why
+//     DOCUMENT  { format, status, log, blob, ran }
+//     FAILED    { error }                   the job itself failed (memory, a changed file)
+export const REQUEST = Object.freeze({ OPEN: 'open', DOCUMENT: 'document' });
+export const ANSWER = Object.freeze({
+  PROGRESS: 'progress',
+  OPENED: 'opened',
+  NOT_READ: 'not-read',
+  REFUSED: 'refused',
+  DOCUMENT: 'document',
+  FAILED: 'failed',
+});

@@ -4,8 +4,11 @@
 // it, or the arrow keys when it has the focus, picks the point whose
 // values the readout shows and the map marks. A grid at round steps of
 // the chosen units, and the deepest and shallowest points marked with
-// their depths.
+// their depths. The distance along is along.js's; values are printed as
+// the documents print them.
 import { DEFAULT_UNITS, depthIn, depthUnit, distanceIn, distanceUnit, depthText, tempText, tempIn, tempUnit, ddmText } from './units.js';
+import { fixed } from './numbers.js';
+import { trackDistances } from './along.js';
 
 const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
 
@@ -27,6 +30,8 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
   let units = DEFAULT_UNITS;
   let pts = null;
   let track = null;
+  let along = null; // metres from the track's first point, one a point
+  const distAt = (i) => along[i - track.start];
   let cursor = -1; // pixel column
   let geo = null;
   let decimals = 7;
@@ -63,11 +68,11 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       geo = null;
       return;
     }
-    const { dist, depth, temp } = pts;
+    const { depth, temp } = pts;
     const s = track.start;
     const e = s + track.points;
-    const d0 = dist[s];
-    const len = Math.max(dist[e - 1] - d0, 1);
+    const d0 = distAt(s);
+    const len = Math.max(distAt(e - 1) - d0, 1);
     const dr = range(depth, s, e) ?? [0, 1];
     const tr = range(temp, s, e);
     const dMax = Math.max(dr[1], 1);
@@ -96,7 +101,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       if (y < PAD.top + ph - 8 || v === 0)
         ctx.fillText(`${+v.toFixed(6)} ${du}`, PAD.left - 4, y + 4);
     }
-    ctx.fillText(`${dSpan.toFixed(1)} ${du}`, PAD.left - 4, PAD.top + ph + 4);
+    ctx.fillText(`${fixed(dSpan, 1)} ${du}`, PAD.left - 4, PAD.top + ph + 4);
     const xu = distanceUnit(units);
     const xSpan = distanceIn(units, len);
     const xStep = step(xSpan, Math.max(2, Math.floor(pw / 70)));
@@ -110,14 +115,14 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       if (x < PAD.left + pw - 56 || v === 0)
         ctx.fillText(`${+v.toFixed(6)}`, x, h - 12);
     }
-    ctx.fillText(`${xSpan.toFixed(2)} ${xu}`, PAD.left + pw - 16, h - 12);
+    ctx.fillText(`${fixed(xSpan, 2)} ${xu}`, PAD.left + pw - 16, h - 12);
     ctx.strokeStyle = c.frame;
     ctx.strokeRect(PAD.left, PAD.top, pw, ph);
     if (tr) {
       ctx.textAlign = 'left';
       ctx.fillStyle = c.temp;
-      ctx.fillText(`${tempIn(units, tr[1]).toFixed(1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + 10);
-      ctx.fillText(`${tempIn(units, tr[0]).toFixed(1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + ph);
+      ctx.fillText(`${fixed(tempIn(units, tr[1]), 1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + 10);
+      ctx.fillText(`${fixed(tempIn(units, tr[0]), 1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + ph);
     }
     column(ctx, depth, X, Yd, c.depth);
     if (tr)
@@ -139,7 +144,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       extremes = { shallowest: lo, deepest: hi };
       ctx.fillStyle = c.ink;
       for (const [i, label, below] of [[hi, 'deepest', false], [lo, 'shallowest', true]]) {
-        const x = X(dist[i]);
+        const x = X(distAt(i));
         const y = Yd(depth[i]);
         ctx.beginPath();
         ctx.arc(x, y, 3.5, 0, 2 * Math.PI);
@@ -162,7 +167,6 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
   // breaks the line.
   function column(ctx, a, X, Y, colour) {
     const { s, e } = geo;
-    const { dist } = pts;
     ctx.strokeStyle = colour;
     ctx.lineWidth = 1.5;
     ctx.beginPath();
@@ -189,7 +193,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
         open = false;
         continue;
       }
-      const c = Math.floor(X(dist[i]) - PAD.left);
+      const c = Math.floor(X(distAt(i)) - PAD.left);
       if (c !== col) {
         flush();
         col = c;
@@ -211,7 +215,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     let b = e - 1;
     while (a < b) {
       const m = (a + b) >> 1;
-      if (pts.dist[m] < want)
+      if (distAt(m) < want)
         a = m + 1;
       else
         b = m;
@@ -226,8 +230,8 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     const i = pointAt(cursor);
     const d = pts.depth[i];
     const t = pts.temp[i];
-    readout.textContent = `${distanceIn(units, pts.dist[i] - geo.d0).toFixed(2)} ${distanceUnit(units)} along: depth ${depthText(units, d)}` +
-      `${Number.isNaN(t) ? '' : `, water ${tempText(units, t)}`}, at ${pts.lat[i].toFixed(decimals)}, ${pts.lon[i].toFixed(decimals)}`;
+    readout.textContent = `${fixed(distanceIn(units, distAt(i) - geo.d0), 2)} ${distanceUnit(units)} along: depth ${depthText(units, d)}` +
+      `${Number.isNaN(t) ? '' : `, water ${tempText(units, t)}`}, at ${fixed(pts.lat[i], decimals)}, ${fixed(pts.lon[i], decimals)}`;
     if (ddmOut)
       ddmOut.textContent = ddmText(pts.lat[i], pts.lon[i]);
     draw();
@@ -266,6 +270,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       pts = points;
       decimals = places;
       track = t;
+      along = t ? trackDistances(points.lat, points.lon, t) : null;
       cursor = -1;
       if (ddmOut)
         ddmOut.textContent = '';

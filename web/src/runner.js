@@ -1,7 +1,8 @@
 // Runs one of the programs (a wasm32-wasi module) as the command line
 // does: arguments, the chosen file on standard input, standard output and
 // standard error as bytes, the exit status. Runs inside the worker.
-import { WASI, WASIProcExit, Fd, wasi } from '@bjorn3/browser_wasi_shim';
+import { WASI, Fd, wasi } from '@bjorn3/browser_wasi_shim';
+import { compiledModule } from './modules.js';
 
 // Standard input over the chosen file itself, read a window of 4 MiB at a
 // time: each read of the file is a round trip to the browser, too slow for
@@ -68,40 +69,13 @@ class Output extends Fd {
   }
 }
 
-const modules = new Map();
-
-// Compiled while it downloads where the host serves it as application/wasm;
-// a host that names it otherwise gets it compiled after the download.
-async function compile(url) {
-  try {
-    return await WebAssembly.compileStreaming(fetch(url));
-  } catch (e) {
-    if (!(e instanceof TypeError))
-      throw e;
-    return WebAssembly.compile(await (await fetch(url)).arrayBuffer());
-  }
-}
-
-// The compiled module of a program, fetched from beside the page (later
-// jobs get it from the browser's cache).
-function program(name) {
-  if (!modules.has(name))
-    modules.set(name, compile(new URL(`${name}.wasm`, self.location.href)));
-  return modules.get(name);
-}
-
-// Whether a program can be paused at a write until its reader has caught
-// up (WebAssembly's JavaScript promise integration).
-export const canPause = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
-
 // Runs `name` with `args` on `blob`. `onStdout` takes each write of the
 // document as the program makes it, a view into the program's memory that
 // is valid only during the call (copy what is kept): the document is never
-// copied whole. `onRead` takes the input position. Where the program can
-// be paused, it waits after each write of its document for `afterWrite`.
-// Resolves to { status, stderr } with standard error as bytes.
-export async function run(name, args, blob, { onStdout, onRead = () => {}, afterWrite = null }) {
-  const mod = await program(name);
+// copied whole. `onRead` takes the input position. Resolves to { status,
+// stderr } with standard error as bytes.
+export async function run(name, args, blob, { onStdout, onRead = () => {} }) {
+  const mod = await compiledModule(name);
   const errParts = [];
   const sinks = [null, onStdout, (b) => errParts.push(b.slice())];
   const fds = [new BlobInput(blob, onRead), new Output(), new Output()];
@@ -122,27 +96,8 @@ export async function run(name, args, blob, { onStdout, onRead = () => {}, after
     dv.setUint32(nwritten, n, true);
     return wasi.ERRNO_SUCCESS;
   };
-  const pause = afterWrite && canPause;
-  const fdWriteThenWait = pause && new WebAssembly.Suspending(async (fd, iovs, iovsLen, nwritten) => {
-    const r = fdWrite(fd, iovs, iovsLen, nwritten);
-    if (fd === 1)
-      await afterWrite();
-    return r;
-  });
-  inst = await WebAssembly.instantiate(mod, { wasi_snapshot_preview1: { ...w.wasiImport, fd_write: pause ? fdWriteThenWait : fdWrite } });
-  let status = 0;
-  if (pause) {
-    w.inst = inst;
-    try {
-      await WebAssembly.promising(inst.exports._start)();
-    } catch (e) {
-      if (!(e instanceof WASIProcExit))
-        throw e;
-      status = e.code;
-    }
-  } else {
-    status = w.start(inst);
-  }
+  inst = await WebAssembly.instantiate(mod, { wasi_snapshot_preview1: { ...w.wasiImport, fd_write: fdWrite } });
+  const status = w.start(inst);
   const stderr = new Uint8Array(errParts.reduce((n, b) => n + b.length, 0));
   let at = 0;
   for (const b of errParts) {

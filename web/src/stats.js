@@ -1,11 +1,16 @@
-// What each track of a card amounts to, from the track points the page
-// holds (points.js: depth in metres and water temperature in degrees
-// Celsius, NaN where a point has none; distance along the track in metres,
-// the legs of the documents added up): its point count, its length, the
-// least, greatest and mean depth of the points that have one, and the
-// range of water temperature. The card's figures are those of all its
-// tracks together. Pure: the page formats them in the chosen units.
-export function trackStats(a, t) {
+// What each track of a card amounts to, from the track points the reader
+// hands the page (reader.js: positions in degrees, depth in metres and
+// water temperature in degrees Celsius, NaN where a point has none) and
+// the distance along the track (along.js, the legs as brinecast's CSV
+// listing measures them): its point count, its length, the least,
+// greatest and mean depth of the points that have one, and the range of
+// water temperature. The card's figures are those of all its tracks
+// together. Pure: the page formats them in the chosen units.
+import { trackDistances } from './along.js';
+
+// `along`: the distance of each of the track's points from its first, in
+// metres (entry k for point k), where the caller has it already.
+export function trackStats(a, t, along = t.points ? trackDistances(a.lat, a.lon, t) : null) {
   const s = t.start;
   const e = t.start + t.points;
   let dMin = Infinity;
@@ -35,7 +40,7 @@ export function trackStats(a, t) {
   return {
     points: t.points,
     // Distance along starts at 0 with each track: the last is its length.
-    length: t.points ? a.dist[e - 1] : 0,
+    length: t.points ? along[t.points - 1] : 0,
     depth: dN ? { min: dMin, max: dMax, mean: dSum / dN, sum: dSum, n: dN } : null,
     temp: tMin <= tMax ? { min: tMin, max: tMax } : null,
   };

@@ -1,34 +1,15 @@
 // The summary of a card: what it holds, counted; its time span; the
-// records the reader cut or skipped, in words; the program's own log in a
-// panel that opens on demand; the figures of each track and of the card in
-// the chosen units; and the waypoints as a list, folded on a phone and
-// searched by name, that opens each one's popup on the map.
+// records the reader cut or skipped, in its words; its log in a panel that
+// opens on demand; the figures of each track and of the card in the chosen
+// units; and the waypoints as a list, folded on a phone and searched by
+// name, that opens each one's popup on the map. The texts come from
+// summary_text.js.
+import { countsOf, spanText, damageHeadline, damageItem } from './summary_text.js';
 import { cardStats } from './stats.js';
 import { lengthText, depthText, tempText, durationText, localText } from './units.js';
 
-// Log lines of the programs that say a record was cut short or left out.
-const DAMAGE = /cut from|skipped|truncated|ends before|beyond the end|left out|not used|none written/;
-
-function plural(n, one, many = `${one}s`) {
-  return `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
-}
-
-export function damageLines(log) {
-  return log.split('\n').filter((l) => DAMAGE.test(l));
-}
-
 export function showSummary(els, card, openWaypoint) {
-  const d = card.data;
-  const points = d.tracks.reduce((n, t) => n + t.points, 0);
-  const facts = [
-    ['Waypoints', d.waypoints.length],
-    ['Routes', d.routes.length],
-    ['Tracks', d.tracks.length],
-    ['Track points', points],
-  ];
-  if (card.kind === 'adm')
-    facts.splice(0, 2);
-  els.counts.replaceChildren(...facts.flatMap(([k, v]) => {
+  els.counts.replaceChildren(...countsOf(card).flatMap(([k, v]) => {
     const dt = document.createElement('dt');
     dt.textContent = k;
     const dd = document.createElement('dd');
@@ -36,29 +17,24 @@ export function showSummary(els, card, openWaypoint) {
     dd.dataset.count = k.toLowerCase().replace(' ', '-');
     return [dt, dd];
   }));
+  // The documents' UTC times, and the same in the browser's time zone.
   const local = card.first && localText(card.first)
     ? ` (your time: ${localText(card.first)}${card.first === card.last ? '' : ` to ${localText(card.last)}`})` : '';
-  els.span.textContent = card.first
-    ? (card.first === card.last ? `Time: ${card.first}${local}` : `From ${card.first} to ${card.last}${local}`)
-    : (card.kind === 'adm' ? 'The track points carry no time.' : 'No waypoint carries a time (track points on this card have none).');
+  els.span.textContent = `${spanText(card)}${local}`;
 
-  const damage = damageLines(card.log);
-  els.damage.hidden = damage.length === 0;
-  if (damage.length) {
-    els.damage.querySelector('p').textContent =
-      `The card is damaged: the reader cut or skipped ${plural(damage.length, 'record')} and shows what was left. In its words:`;
-    const ul = els.damage.querySelector('ul');
-    ul.replaceChildren(...damage.map((l) => {
+  els.damage.hidden = card.damage.length === 0;
+  if (card.damage.length) {
+    els.damage.querySelector('p').textContent = damageHeadline(card.damage);
+    els.damage.querySelector('ul').replaceChildren(...card.damage.map((l) => {
       const li = document.createElement('li');
-      li.textContent = l.replace(/^# /, '');
+      li.textContent = damageItem(l);
       return li;
     }));
   }
 
-  const logText = card.summary ? `${card.summary.join('\n')}\n${card.log}` : card.log;
-  els.log.textContent = logText;
+  els.log.textContent = card.summary ? `${card.summary.join('\n')}\n${card.log}` : card.log;
 
-  els.waypoints.replaceChildren(...d.waypoints.map((w, i) => {
+  els.waypoints.replaceChildren(...card.data.waypoints.map((w, i) => {
     const li = document.createElement('li');
     const b = document.createElement('button');
     b.type = 'button';
@@ -67,9 +43,9 @@ export function showSummary(els, card, openWaypoint) {
     li.append(b);
     return li;
   }));
-  els.waypointsBox.hidden = d.waypoints.length === 0;
+  els.waypointsBox.hidden = card.data.waypoints.length === 0;
   if (els.waypointsCount)
-    els.waypointsCount.textContent = `(${d.waypoints.length.toLocaleString('en')})`;
+    els.waypointsCount.textContent = `(${card.data.waypoints.length.toLocaleString('en')})`;
   if (els.search) {
     els.search.value = '';
     els.search.oninput = () => filterWaypoints(els.waypoints, els.search.value);

@@ -1,13 +1,13 @@
 // The tracks on the map: one canvas that Leaflet moves while the map pans
 // and that is drawn again when the map stops, every leg coloured by the
 // depth where it starts. Only what is drawn is thinned: a vertex less than
-// 1.5 pixels from the last one drawn (across and down) is left out of the
+// 2 pixels from the last one drawn (across and down) is left out of the
 // drawing, which keeps a card of a million points quick to draw.
 import L from 'leaflet';
 import { band, COLOURS } from './depth_colours.js';
 
 export const TrackCanvas = L.Canvas.extend({
-  options: { padding: 0.5 },
+  options: { padding: 0.1 },
 
   setTracks(points, tracks) {
     this._points = points;
@@ -32,7 +32,8 @@ export const TrackCanvas = L.Canvas.extend({
     const paths = COLOURS.map(() => new Path2D());
     const { lat, lon, depth } = p.arrays;
     for (const t of this._tracks) {
-      const breaks = new Set(t.segments);
+      const starts = t.segments; // ascending; an empty segment repeats the next one's start
+      let next = 0;
       const end = t.start + t.points;
       let px = 0;
       let py = 0;
@@ -40,11 +41,14 @@ export const TrackCanvas = L.Canvas.extend({
       let pin = false;
       let cont = -1; // the band whose path ends at (px, py)
       for (let i = t.start; i < end; i++) {
+        let starting = false;
+        for (; next < starts.length && starts[next] <= i; next++)
+          starting = starting || starts[next] === i;
         const qx = ((lon[i] + 180) / 360) * scale - o.x;
         const qy = mercY(lat[i]) * scale - o.y;
         const qin = qx >= minX && qx <= maxX && qy >= minY && qy <= maxY;
-        if (pb >= 0 && !breaks.has(i) && (pin || qin || crosses(px, py, qx, qy, b))) {
-          if (Math.abs(qx - px) < 1.5 && Math.abs(qy - py) < 1.5 && i + 1 < end)
+        if (pb >= 0 && !starting && (pin || qin || crosses(px, py, qx, qy, b))) {
+          if (Math.abs(qx - px) < 2 && Math.abs(qy - py) < 2 && i + 1 < end)
             continue;
           if (cont !== pb)
             paths[pb].moveTo(px, py);
@@ -61,8 +65,8 @@ export const TrackCanvas = L.Canvas.extend({
     }
     ctx.save();
     ctx.lineWidth = 3;
-    ctx.lineJoin = 'round';
-    ctx.lineCap = 'round';
+    ctx.lineJoin = 'bevel';
+    ctx.lineCap = 'butt';
     paths.forEach((path, k) => {
       ctx.strokeStyle = COLOURS[k];
       ctx.stroke(path);

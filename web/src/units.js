@@ -3,7 +3,11 @@
 // Fahrenheit), kept in the browser's storage, and the texts of values in
 // them: positions also in degrees and decimal minutes, as a plotter shows
 // them, and times in UTC and in the browser's own time zone. Pure apart
-// from loadUnits and saveUnits.
+// from loadUnits and saveUnits. Numbers are printed as the documents print
+// theirs (numbers.js), so that a value in metres or degrees Celsius reads
+// as the document's.
+import { fixed } from './numbers.js';
+
 export const CHOICES = {
   depth: [
     { id: 'm', label: 'metres', unit: 'm', per: 1 },
@@ -75,14 +79,14 @@ export function tempIn(units, celsius) {
 }
 
 // "4.50 m", "14.76 ft", "2.46 fm": two decimals in every unit (the
-// documents give centimetres). `text`, where given, is the document's own
-// text of the value in metres, shown as it is when metres are chosen.
+// documents give centimetres). `text`, where given, is a text of the value
+// in metres to show as it is when metres are chosen.
 export function depthText(units, metres, text = null) {
   if (metres === null || Number.isNaN(metres))
     return 'none';
   if (text !== null && units.depth === 'm')
     return `${text} m`;
-  return `${depthIn(units, metres).toFixed(2)} ${depthUnit(units)}`;
+  return `${fixed(depthIn(units, metres), 2)} ${depthUnit(units)}`;
 }
 
 export function tempText(units, celsius, text = null) {
@@ -90,18 +94,18 @@ export function tempText(units, celsius, text = null) {
     return 'none';
   if (text !== null && units.temp === 'C')
     return `${text} °C`;
-  return `${tempIn(units, celsius).toFixed(1)} ${tempUnit(units)}`;
+  return `${fixed(tempIn(units, celsius), 1)} ${tempUnit(units)}`;
 }
 
 export function distanceText(units, metres, decimals = 2) {
-  return `${distanceIn(units, metres).toFixed(decimals)} ${distanceUnit(units)}`;
+  return `${fixed(distanceIn(units, metres), decimals)} ${distanceUnit(units)}`;
 }
 
 // Both lengths a sailor and a landlubber read: "12.34 nm (22.85 km)",
 // the chosen unit first.
 export function lengthText(units, metres) {
-  const km = `${(metres / 1000).toFixed(2)} km`;
-  const nm = `${(metres / 1852).toFixed(2)} nm`;
+  const km = `${fixed(metres / 1000, 2)} km`;
+  const nm = `${fixed(metres / 1852, 2)} nm`;
   return units.distance === 'nm' ? `${nm} (${km})` : `${km} (${nm})`;
 }
 

@@ -1,198 +1,130 @@
-// The Web Worker that converts: one job each, after which the page ends
-// the worker and with it all the memory the programs took. The job runs
-// the programs on the chosen file and reads their documents into what the
-// page shows, or hands a whole document over for download. Messages in:
-// {type: 'open', file}, {type: 'document', file, kind, format}. Messages
-// out: 'progress', then 'opened', 'document' or 'failed'.
-import { run, canPause } from './runner.js';
-import { kindOf, HEAD_BYTES } from './detect.js';
-import { resolveSplit } from './read_fsh_osm.js';
-import { cardReading } from './reading.js';
-
-let file = null;
-let kind = null;
+// The Web Worker of one job, after which the page ends it and with it all
+// the memory the job took: either the card read for the map by the
+// programs' readers (reader.wasm, through reader.js), or one document
+// written by the program itself for download. Requests and answers:
+// messages.js.
+import { ANSWER, REQUEST } from './messages.js';
+import { compiledModule } from './modules.js';
+import { readerLibrary } from './reader.js';
+import { documentParts } from './document_parts.js';
+import { run } from './runner.js';
 
 const decoder = new TextDecoder('utf-8');
+// The file is read into the reader's memory a window at a time: each read
+// is a round trip to the browser, and the file is never held twice whole.
+// Where the browser reads a file into a buffer it is given (a byte
+// stream), one buffer serves the whole file and the copy leaves nothing
+// behind for the collector; elsewhere each window is a buffer of its own.
+const WINDOW = 4 << 20;
 
-function progressReporter(phase) {
+async function fileInto(file, target, onRead) {
+  let at = 0;
+  let stream = null;
+  try {
+    stream = file.stream().getReader({ mode: 'byob' });
+  } catch {
+    stream = null;
+  }
+  if (stream) {
+    let buffer = new ArrayBuffer(1 << 20);
+    for (;;) {
+      const { value, done } = await stream.read(new Uint8Array(buffer));
+      if (done)
+        break;
+      if (at + value.length > target.length)
+        throw new Error('The file is longer than when it was chosen: choose it again.');
+      target.set(value, at);
+      at += value.length;
+      buffer = value.buffer;
+      onRead(at);
+    }
+  } else {
+    const reader = new FileReaderSync();
+    while (at < target.length) {
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, Math.min(at + WINDOW, target.length))));
+      if (bytes.length === 0)
+        break;
+      target.set(bytes, at);
+      at += bytes.length;
+      onRead(at);
+    }
+  }
+  if (at !== target.length)
+    throw new Error('The file is shorter than when it was chosen: choose it again.');
+}
+
+function progressReporter(phase, total) {
   let last = 0;
+  let read = 0;
   let written = 0;
+  const post = () => {
+    const now = performance.now();
+    if (now - last > 100) {
+      last = now;
+      postMessage({ type: ANSWER.PROGRESS, phase, read, total, written });
+    }
+  };
   return {
     onRead(pos) {
-      const now = performance.now();
-      if (now - last > 100) {
-        last = now;
-        postMessage({ type: 'progress', phase, read: pos, total: file.size, written });
-      }
+      read = pos;
+      post();
     },
     wrote(n) {
+      read = total;
       written += n;
-      const now = performance.now();
-      if (now - last > 100) {
-        last = now;
-        postMessage({ type: 'progress', phase, read: file.size, total: file.size, written });
-      }
+      post();
     },
   };
 }
 
-// The most track points the file can hold: an archive's take 14 bytes, an
-// ADM file's 21 (up to 4 million, beyond which the store grows as needed).
-function capacity() {
-  return Math.min(4 << 20, Math.ceil(file.size / (kind === 'adm' ? 21 : 14)));
-}
-
-// The reading of the documents: in a worker of its own where the program
-// can wait for it (reader_worker.js), else here, each write as it comes.
-const AHEAD = 4; // chunks the program may be ahead of its reader
-
-function remoteReading() {
-  const w = new Worker('reader_worker.js');
-  const answers = [];
-  let sent = 0;
-  let acked = 0;
-  let wake = null;
-  const free = []; // buffers the reader has handed back
-  w.onmessage = ({ data }) => {
-    if (data.type !== 'ack') {
-      answers.shift()(data);
-      return;
-    }
-    free.push(data.buffer);
-    acked++;
-    if (wake && sent - acked < AHEAD) {
-      wake();
-      wake = null;
-    }
-  };
-  const ask = (m) => new Promise((resolve) => {
-    answers.push(resolve);
-    w.postMessage(m);
-  });
-  return {
-    begin: (reader, capacity) => w.postMessage({ type: 'begin', reader, capacity }),
-    // Each write is copied into a buffer that goes to the reader and
-    // comes back with its answer: a few buffers serve the whole document.
-    chunk(view) {
-      let buf = free.pop();
-      if (!buf || buf.byteLength < view.length)
-        buf = new ArrayBuffer(Math.max(view.length, 1 << 20));
-      const bytes = new Uint8Array(buf, 0, view.length);
-      bytes.set(view);
-      sent++;
-      w.postMessage({ type: 'chunk', bytes }, [buf]);
-    },
-    afterWrite: () => (sent - acked < AHEAD ? null : new Promise((resolve) => (wake = resolve))),
-    end: async () => (await ask({ type: 'end' })).result,
-    finish: () => ask({ type: 'finish' }),
-  };
-}
-
-const reading = canPause ? remoteReading() : cardReading();
-
-// Runs a program and reads its document with `reader` as it is written.
-async function runInto(program, args, reader, phase) {
-  const p = progressReporter(phase);
-  reading.begin(reader, capacity());
-  const { status, stderr } = await run(program, args, file, {
-    onRead: p.onRead,
-    onStdout: (chunk) => {
-      p.wrote(chunk.length);
-      reading.chunk(chunk);
-    },
-    afterWrite: reading.afterWrite,
-  });
-  return { status, log: decoder.decode(stderr), result: await reading.end() };
-}
-
-async function openFsh() {
-  const r = await runInto('brinecast', ['-f', 'csv'], 'fsh-csv', 'Reading the card');
-  if (r.status !== 0)
-    return { failed: r };
-  const data = r.result;
-  const all = [...data.waypoints, ...data.routes.flatMap((rt) => rt.points)];
-  if (all.some((w) => !w.split)) {
-    const names = (await runInto('brinecast', ['-f', 'osm'], 'fsh-osm', 'Reading names')).result;
-    all.forEach((w, i) => {
-      if (!w.split && i < names.length)
-        resolveSplit(w, names[i]);
-    });
-  }
-  const times = all.map((w) => w.time).filter((t) => t).sort();
-  return { data, log: r.log, first: times[0] ?? null, last: times[times.length - 1] ?? null };
-}
-
-async function openAdm() {
-  const r = await runInto('keelread', ['-f', 'osm'], 'adm-osm', 'Reading the track file');
-  if (r.status !== 0)
-    return { failed: r };
-  await runInto('keelread', ['-f', 'csv'], 'adm-csv', 'Reading temperatures');
-  const o = r.result;
-  const nameLine = o.summary.find((l) => l.startsWith('name: '));
-  const track = { name: nameLine ? nameLine.slice(6) : '', start: 0, points: o.count, segments: [0] };
-  return {
-    data: { waypoints: [], routes: [], tracks: [track] },
-    log: r.log,
-    summary: o.summary,
-    first: o.first,
-    last: o.last,
-  };
-}
-
-async function open(f) {
-  file = f;
-  const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(f.slice(0, HEAD_BYTES)));
-  kind = kindOf(head, f.size) === 'adm' ? 'adm' : 'fsh';
-  const r = kind === 'adm' ? await openAdm() : await openFsh();
-  const pts = await reading.finish();
-  if (r.failed) {
-    postMessage({ type: 'failed', kind, status: r.failed.status, log: r.failed.log });
-    return;
-  }
-  postMessage({ type: 'opened', kind, name: f.name, size: f.size, ...r, count: pts.count, arrays: pts.arrays },
-    pts.buffers);
+// The card of `file` as the page draws it (reader.js), or why it is not
+// one: the answer to send.
+async function cardAnswer(file) {
+  const t0 = performance.now();
+  const library = await readerLibrary(await compiledModule('reader'));
+  const reader = new FileReaderSync();
+  const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, library.headBytes)));
+  if (library.kindOf(head) === null)
+    return { message: { type: ANSWER.NOT_READ } };
+  const p = progressReporter('Reading the card', file.size);
+  const card = await library.open(file.size, (target) => fileInto(file, target, p.onRead));
+  library.close();
+  if (card.refused)
+    return { message: { type: ANSWER.REFUSED, kind: card.kind, log: card.log } };
+  card.name = file.name;
+  card.size = file.size;
+  card.readIn = performance.now() - t0;
+  return { message: { type: ANSWER.OPENED, card }, transfer: Object.values(card.arrays).map((a) => a.buffer) };
 }
 
 // The whole document of `format`, as the command line writes it, in a Blob
 // built from parts of 8 MiB, each copied once from the program's memory.
 const PART = 8 << 20;
 
-async function documentOf(format) {
+async function documentAnswer(file, kind, format) {
   const program = kind === 'adm' ? 'keelread' : 'brinecast';
-  const p = progressReporter(`Writing ${format.toUpperCase()}`);
+  const p = progressReporter(`Writing ${format.toUpperCase()}`, file.size);
   const t0 = performance.now();
-  const parts = [];
-  const staging = new Uint8Array(PART);
-  let fill = 0;
+  const parts = documentParts(PART, (bytes) => new Blob([bytes]));
   const { status, stderr } = await run(program, ['-f', format], file, {
     onRead: p.onRead,
     onStdout: (bytes) => {
       p.wrote(bytes.length);
-      for (let at = 0; at < bytes.length;) {
-        const n = Math.min(PART - fill, bytes.length - at);
-        staging.set(bytes.subarray(at, at + n), fill);
-        fill += n;
-        at += n;
-        if (fill === PART) {
-          parts.push(new Blob([staging]));
-          fill = 0;
-        }
-      }
+      parts.push(bytes);
     },
   });
-  parts.push(new Blob([staging.subarray(0, fill)]));
+  const blobs = parts.finish();
   const ran = performance.now() - t0;
   const type = format === 'csv' ? 'text/csv' : format === 'gpx' ? 'application/gpx+xml' : 'application/xml';
-  postMessage({ type: 'document', format, status, log: decoder.decode(stderr), blob: new Blob(parts, { type }), ran });
+  return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 
-self.onmessage = async (e) => {
+self.onmessage = async ({ data: m }) => {
   try {
-    if (e.data.type === 'open')
-      await open(e.data.file);
-    else if (e.data.type === 'document')
-      ({ file, kind } = e.data), await documentOf(e.data.format);
+    const { message, transfer = [] } = m.type === REQUEST.OPEN
+      ? await cardAnswer(m.file) : await documentAnswer(m.file, m.kind, m.format);
+    postMessage(message, transfer);
   } catch (err) {
-    postMessage({ type: 'failed', kind, error: `${err.name}: ${err.message}`, request: e.data.type, format: e.data.format });
+    postMessage({ type: ANSWER.FAILED, error: `${err.name}: ${err.message}` });
   }
 };

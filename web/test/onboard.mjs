@@ -16,7 +16,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 import { shot } from './pixels.mjs';
-import { CUT, NETWORK, ACCEPTS } from '../src/messages.js';
+import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
 import { band, COLOURS } from '../src/depth_colours.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -453,10 +453,15 @@ async function messagesCase() {
   writeFileSync(empty, '');
   const text = join(work, 'NOTES.FSH');
   writeFileSync(text, 'short\n');
+  // The cut copies are archives that brinecast refuses: its message; the
+  // empty file and the text are for neither reader: the page's own
+  // sentence.
+  const NOT_READ = /^This file is neither an ARCHIVE\.FSH flash archive .* nor a Garmin ADM track file /;
   for (const [path, help] of [[cut, CUT], [cutSmall, CUT], [empty, ACCEPTS], [text, ACCEPTS]]) {
     check((await choose(page, path)) === 'failed', `${path}: not read`);
     const want = native(brinecast, ['-f', 'csv'], path).err.split('\n').filter((l) => l.trim()).pop();
-    check((await page.textContent('#error-message')) === want, `${path}: the program's message`, await page.textContent('#error-message'));
+    const shown = await page.textContent('#error-message');
+    check(help === CUT ? shown === want : NOT_READ.test(shown), `${path}: ${help === CUT ? 'the program\'s message' : 'the page\'s own sentence'}`, shown);
     check((await page.textContent('#error-help')) === help, `${path}: the advice`, await page.textContent('#error-help'));
   }
   // A drag of a file over the page, and its end.

@@ -170,61 +170,67 @@ async function checkDrawn(page, kind, csv) {
   // and zoomed in until it is long enough. A card with a leg of any length
   // must show one.
   const lengthy = all.filter(([a, b]) => a[0] !== b[0] || a[1] !== b[1]);
+  // The listing prints positions rounded (to 8 decimals, an ADM file's to
+  // 4) and the map draws them exact: the zoom stops where half a unit of
+  // the last decimal is a pixel, and the leg is looked for that much
+  // further.
+  const half = kind === 'adm' ? 0.5e-4 : 0.5e-8;
+  const deepest = Math.floor(Math.log2(360 / (256 * half)));
   for (const [a, b] of looked ? [] : lengthy.slice(0, 6)) {
-    const ends = await page.evaluate(([a, b]) => {
+    const ends = await page.evaluate(([a, b, deepest]) => {
       const m = window.brine.map;
       const pa = m.latLngToContainerPoint([a[0], a[1]]);
       const pb = m.latLngToContainerPoint([b[0], b[1]]);
       const len = Math.max(Math.hypot(pb.x - pa.x, pb.y - pa.y), 1e-6);
-      const zoom = Math.min(m.getMaxZoom(), m.getZoom() + Math.ceil(Math.log2(80 / len)));
+      const zoom = Math.min(m.getMaxZoom(), deepest, m.getZoom() + Math.ceil(Math.log2(80 / len)));
       m.setView([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2], zoom, { animate: false });
-      return [m.latLngToContainerPoint([a[0], a[1]]), m.latLngToContainerPoint([b[0], b[1]])];
-    }, [a, b]);
-    const [pa, pb] = ends;
-    if (Math.hypot(pb.x - pa.x, pb.y - pa.y) < 30)
+      return [m.latLngToContainerPoint([a[0], a[1]]), m.latLngToContainerPoint([b[0], b[1]]), 256 * 2 ** zoom / 360];
+    }, [a, b, deepest]);
+    const [pa, pb, pxPerDegree] = ends;
+    if (Math.hypot(pb.x - pa.x, pb.y - pa.y) < 20)
       continue;
     await page.waitForTimeout(200);
     const near = shot(await page.locator('#map').screenshot());
     const colour = COLOURS[band(a[2])];
     looked++;
-    check(near.near((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, 2, colour), `track leg at ${a[0]},${a[1]} drawn in ${colour}, zoomed in`,
-      `pixel there: ${near.at((pa.x + pb.x) / 2, (pa.y + pb.y) / 2)}`);
+    const r = 2 + Math.ceil(half * pxPerDegree * Math.SQRT2);
+    check(near.near((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, r, colour), `track leg at ${a[0]},${a[1]} drawn in ${colour}, zoomed in`,
+      `pixel there: ${near.at((pa.x + pb.x) / 2, (pa.y + pb.y) / 2)}, looked within ${r} px`);
   }
   if (lengthy.length)
     check(looked > 0, 'a track leg looked at', `${lengthy.length} legs of some length`);
 }
 
-// ADM fixtures that the header check does not take for ADM files (the
-// page hands them to brinecast, whose message says what it found).
-const NOT_ADM = {
-  adm_count_no_offset: 'a point count without a first-point offset',
-  adm_cut_points: 'points beyond the end of the file',
-  adm_cut_tables: 'descriptor tables beyond the end of the file',
-  adm_cut_descriptor: 'a data descriptor beyond the end of the file',
-  adm_no_fields: 'no point count',
-  adm_short: 'shorter than the header',
+// Fixtures that neither reader is for: the page says so in its own words
+// (no program's message), with what it reads. Every other ADM fixture,
+// however damaged, is one that keelread converts, and the page shows it.
+const NEITHER = {
+  adm_short: 'shorter than the 45-byte ADM header',
+  bad_magic: 'no archive magic, and no ADM header',
 };
+const NOT_READ = /^This file is neither an ARCHIVE\.FSH flash archive .* nor a Garmin ADM track file /;
 
 async function fixtureCase(name) {
   const input = fixture(name);
   const { browser, page, errors } = await launch();
   await page.goto(server.url);
   const state = await choose(page, input);
-  const kindNative = name.startsWith('adm_') && !NOT_ADM[name] ? 'adm' : 'fsh';
+  const kindNative = name.startsWith('adm_') ? 'adm' : 'fsh';
   const prog = kindNative === 'adm' ? keelread : brinecast;
-  if (kindNative === 'adm' && state === 'failed')
-    console.log(`${name}: the page did not take it for an ADM file; if the header check (docs/GDAL.md) ` +
-      'is meant to refuse it, name it in NOT_ADM');
   const csv = native(prog, ['-f', 'csv'], input);
-  if (csv.status !== 0 || state === 'failed') {
+  if (NEITHER[name]) {
+    check(state === 'failed', `the page does not read a file that is ${NEITHER[name]}`);
+    check(NOT_READ.test(await page.textContent('#error-message')), 'the page\'s own sentence on what the file is not',
+      await page.textContent('#error-message'));
+    check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
+  } else if (csv.status !== 0 || state === 'failed') {
     // The page says what the program said, and what it accepts.
-    check(state === 'failed', 'the page reports the file it cannot read', `native status ${csv.status}`);
+    check(state === 'failed' && csv.status !== 0, 'the page refuses what the program refuses, and only that',
+      `native status ${csv.status}, page ${state}`);
     const last = csv.err.split('\n').filter((l) => l.trim()).pop();
     check((await page.textContent('#error-message')) === last, 'the program\'s own message',
       `page: ${await page.textContent('#error-message')} / program: ${last}`);
     check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
-    if (NOT_ADM[name])
-      console.log(`${name}: not an ADM file by the header check: ${NOT_ADM[name]}`);
   } else {
     for (const format of kindNative === 'adm' ? ['osm', 'csv'] : ['gpx', 'osm', 'csv']) {
       const got = await download(page, format);
@@ -347,13 +353,17 @@ async function errorsCase() {
   writeFileSync(gpx, native(brinecast, ['-f', 'gpx'], fixture('sample')).out);
   const cut = join(work, 'CUT.FSH');
   writeFileSync(cut, readFileSync(fixture('sample')).subarray(0, 65536 + 28));
-  for (const path of [empty, gpx, cut]) {
+  // The empty file and the GPX are for neither reader: the page's own
+  // sentence. The cut card is an archive that brinecast refuses: its
+  // message.
+  for (const [path, own] of [[empty, true], [gpx, true], [cut, false]]) {
     const state = await choose(page, path);
     const want = native(brinecast, ['-f', 'csv'], path).err.split('\n').filter((l) => l.trim()).pop();
     check(state === 'failed', `${path}: the page says it cannot read it`);
-    check((await page.textContent('#error-message')) === want, `${path}: the program's message`, await page.textContent('#error-message'));
+    const shown = await page.textContent('#error-message');
+    check(own ? NOT_READ.test(shown) : shown === want, `${path}: ${own ? 'the page\'s own sentence' : 'the program\'s message'}`, shown);
     check((await page.textContent('#error-help')).startsWith(path === cut ? 'This is an ARCHIVE.FSH flash archive, but it ends early' : 'This page reads'),
-      `${path}: what the page accepts`);
+      `${path}: what the page accepts`, await page.textContent('#error-help'));
     check(await page.isHidden('#card'), `${path}: no card left from before`);
   }
   // A file that changes on the disk after it was opened: no document is

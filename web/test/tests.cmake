@@ -4,7 +4,9 @@
 # native programs' documents, counts, log, messages, the track drawn in its
 # colours; then the bad inputs, the requests with tiles off, a phone-sized
 # screen by keyboard, a second file replacing the first, and a card whose
-# documents are larger than 8 MiB under a name that is all extension.
+# documents are larger than 8 MiB under a name that is all extension. Then,
+# under node, the values the page's reader gives against the documents, and
+# the page's pure modules.
 # Included by tests/CMakeLists.txt when the web build is on, always: a
 # machine without
 # the browser must not report a suite without them as passed, so the
@@ -46,3 +48,13 @@ foreach(case offline install update requests phone units night messages layers)
 endforeach()
 # The units and the track figures, without a browser.
 add_test(NAME web.units COMMAND ${BRINE_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/units.test.mjs)
+# What the page shows of every fixture, read by its reader (reader.wasm
+# under node), against the programs' documents.
+add_test(NAME web.values
+  COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/values.mjs ${CMAKE_BINARY_DIR}/web
+          $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+# The page's pure modules (and the identify rule as the page asks it of
+# the reader), by node's own test runner.
+file(GLOB BRINE_PAGE_UNIT_TESTS ${PROJECT_SOURCE_DIR}/web/test/unit/*.test.mjs)
+add_test(NAME web.unit COMMAND ${BRINE_NODE} --test ${BRINE_PAGE_UNIT_TESTS})
+set_tests_properties(web.unit PROPERTIES ENVIRONMENT BRINE_WEB_DIR=${CMAKE_BINARY_DIR}/web)

@@ -66,20 +66,30 @@ test('the units are kept, unknown ones fall back', () => {
   assert.deepEqual(loadUnits(storage), { depth: 'm', distance: 'km', temp: 'C' });
 });
 
-// Two tracks in one set of arrays, as the page holds them: points without
-// a depth or a temperature (NaN) are left out of their figures.
+// Two tracks in one set of arrays, as the reader hands them to the page:
+// points without a depth or a temperature (NaN) are left out of their
+// figures; the length is the legs along the tracks (along a meridian, a
+// minute of latitude is a nautical mile), none across a segment's break.
 test('track and card figures', () => {
+  const m = 1 / 60;
   const a = {
-    depth: Float32Array.from([2, NaN, 6, 10, NaN]),
-    temp: Float32Array.from([15, 16.5, NaN, NaN, NaN]),
-    dist: Float32Array.from([0, 100, 250, 0, 40]),
+    lat: Float64Array.from([0, m, 3 * m, 10, 10 + m, 20]),
+    lon: Float64Array.from([0, 0, 0, 5, 5, 0]),
+    depth: Float32Array.from([2, NaN, 6, 10, NaN, 1]),
+    temp: Float64Array.from([15, 16.5, NaN, NaN, NaN, 14]),
   };
-  const t1 = { start: 0, points: 3 };
-  const t2 = { start: 3, points: 2 };
-  const empty = { start: 5, points: 0 };
-  assert.deepEqual(trackStats(a, t1), { points: 3, length: 250, depth: { min: 2, max: 6, mean: 4, sum: 8, n: 2 }, temp: { min: 15, max: 16.5 } });
-  assert.deepEqual(trackStats(a, t2), { points: 2, length: 40, depth: { min: 10, max: 10, mean: 10, sum: 10, n: 1 }, temp: null });
+  const t1 = { start: 0, points: 3, segments: [0] };
+  const t2 = { start: 3, points: 3, segments: [3, 5] }; // the last point a segment of its own
+  const empty = { start: 6, points: 0, segments: [] };
+  const near = (got, want) => assert.ok(Math.abs(got - want) < 1e-3, `${got} / ${want}`);
+  const s1 = trackStats(a, t1);
+  near(s1.length, 3 * 1852);
+  assert.deepEqual({ ...s1, length: 0 }, { points: 3, length: 0, depth: { min: 2, max: 6, mean: 4, sum: 8, n: 2 }, temp: { min: 15, max: 16.5 } });
+  const s2 = trackStats(a, t2);
+  near(s2.length, 1852);
+  assert.deepEqual({ ...s2, length: 0 }, { points: 3, length: 0, depth: { min: 1, max: 10, mean: 5.5, sum: 11, n: 2 }, temp: { min: 14, max: 14 } });
   assert.deepEqual(trackStats(a, empty), { points: 0, length: 0, depth: null, temp: null });
   const c = cardStats(a, [t1, t2, empty]).card;
-  assert.deepEqual(c, { points: 5, length: 290, depth: { min: 2, max: 10, sum: 18, n: 3, mean: 6 }, temp: { min: 15, max: 16.5 } });
+  near(c.length, 4 * 1852);
+  assert.deepEqual({ ...c, length: 0 }, { points: 6, length: 0, depth: { min: 1, max: 10, sum: 19, n: 4, mean: 4.75 }, temp: { min: 14, max: 16.5 } });
 });

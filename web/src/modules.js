@@ -1,0 +1,22 @@
+// The WebAssembly modules beside the page (brinecast.wasm, keelread.wasm,
+// reader.wasm), each fetched and compiled once per worker (later workers
+// get the bytes from the browser's cache).
+const compiled = new Map();
+
+// Compiled while it downloads where the host serves it as application/wasm;
+// a host that names it otherwise gets it compiled after the download.
+async function compile(url) {
+  try {
+    return await WebAssembly.compileStreaming(fetch(url));
+  } catch (e) {
+    if (!(e instanceof TypeError))
+      throw e;
+    return WebAssembly.compile(await (await fetch(url)).arrayBuffer());
+  }
+}
+
+export function compiledModule(name) {
+  if (!compiled.has(name))
+    compiled.set(name, compile(new URL(`${name}.wasm`, self.location.href)));
+  return compiled.get(name);
+}

@@ -1,0 +1,158 @@
+// The page's reader: reader.wasm, the archive and ADM readers of the
+// programs built as a library (web/wasm/reader_api.cpp), and what the page
+// makes of a file through it. It runs in the worker and, for the tests,
+// under node: it needs nothing but WebAssembly and a compiled module.
+//
+// The library holds one file at a time. Its records come out as columns
+// of numbers, a chunk at a time, copied into arrays of exactly the card's
+// size; its texts (names through the programs' one text mend, times, the
+// log) as UTF-8.
+
+// What brine_file_kind and brine_open answer.
+const KIND = { unknown: 0, fsh: 1, adm: 2, refused: -1 };
+const KIND_NAME = { 1: 'fsh', 2: 'adm' };
+
+// The C interface's selectors (reader_api.cpp).
+const TEXT = { log: 0, damage: 1, summary: 2, firstTime: 3, lastTime: 4, trackName: 5, routeName: 6,
+  placeName: 7, placeComment: 8, placeTime: 9 };
+const COUNT = { waypoints: 0, routes: 1, tracks: 2, trackPoints: 3, places: 4 };
+const COLUMN = { lat: 0, lon: 1, depth: 2, temp: 3 };
+
+// The WASI functions the library's C library refers to: it never uses a
+// descriptor, so each says "bad descriptor".
+const ERRNO_BADF = 8;
+const wasiStubs = { fd_close: () => ERRNO_BADF, fd_read: () => ERRNO_BADF, fd_seek: () => ERRNO_BADF,
+  fd_write: () => ERRNO_BADF };
+
+const utf8 = new TextDecoder('utf-8');
+
+// A fresh instance of the compiled library, with its C interface.
+export async function readerLibrary(module) {
+  const imports = { wasi_snapshot_preview1: {} };
+  for (const { module: m, name } of WebAssembly.Module.imports(module)) {
+    if (m !== 'wasi_snapshot_preview1' || !wasiStubs[name])
+      throw new Error(`reader.wasm asks for ${m}.${name}`);
+    imports[m][name] = wasiStubs[name];
+  }
+  const instance = await WebAssembly.instantiate(module, imports);
+  instance.exports._initialize();
+  return libraryOf(instance.exports);
+}
+
+function libraryOf(x) {
+  const bytes = () => new Uint8Array(x.memory.buffer);
+  const text = (what, i = 0) => {
+    const p = x.brine_text(what, i);
+    return utf8.decode(bytes().subarray(p, p + x.brine_text_size()));
+  };
+  const column = (c) => new Float64Array(x.memory.buffer, x.brine_column(c), x.brine_chunk());
+  return {
+    // 'fsh', 'adm' or null for the first bytes of a file (at least
+    // headBytes of them where the file has them).
+    headBytes: x.brine_file_kind_bytes(),
+    kindOf(head) {
+      const p = x.brine_alloc(head.length);
+      bytes().set(head, p);
+      const k = x.brine_file_kind(p, head.length);
+      x.brine_free(p);
+      return KIND_NAME[k] ?? null;
+    },
+    // Opens a file of `size` bytes, which `fill(target)` puts into the
+    // library's memory (`target` a view of `size` bytes there; it may
+    // resolve later). The answer: { kind: null } for a file neither reader
+    // is for; { kind, refused: true, log } when its reader refuses it (the
+    // log ends with the program's message); else the card (cardRead).
+    async open(size, fill) {
+      const p = x.brine_alloc(size);
+      if (!p)
+        throw new RangeError('The reader could not get the memory for this file.');
+      await fill(new Uint8Array(x.memory.buffer, p, size));
+      const kind = KIND_NAME[x.brine_file_kind(p, size)] ?? null;
+      const r = x.brine_open(p, size);
+      if (kind === null)
+        return { kind };
+      if (r === KIND.refused)
+        return { kind, refused: true, log: text(TEXT.log) };
+      return cardRead(kind);
+    },
+    close: () => x.brine_close(),
+  };
+
+  // The places (waypoints, then route waypoints) as the page shows them.
+  function places() {
+    const n = x.brine_count(COUNT.places);
+    const out = new Array(n);
+    const lat = column(COLUMN.lat);
+    const lon = column(COLUMN.lon);
+    const depth = column(COLUMN.depth);
+    const temp = column(COLUMN.temp);
+    for (let from = 0; from < n;) {
+      const got = x.brine_fill_places(from, n - from);
+      for (let k = 0; k < got; k++) {
+        out[from + k] = { lat: lat[k], lon: lon[k], depth: nullIfNaN(depth[k]), temp: nullIfNaN(temp[k]) };
+      }
+      from += got;
+    }
+    // Texts after the numbers: each text call may move the memory.
+    out.forEach((w, i) => {
+      w.name = text(TEXT.placeName, i);
+      w.cmt = text(TEXT.placeComment, i);
+      w.time = text(TEXT.placeTime, i);
+    });
+    return out;
+  }
+
+  // The tracks: name, first point, points and where each segment starts;
+  // their points in `arrays` (lat, lon, depth, temp), `count` of them.
+  function tracksRead() {
+    const count = x.brine_count(COUNT.trackPoints);
+    const arrays = { lat: new Float64Array(count), lon: new Float64Array(count), depth: new Float32Array(count),
+      temp: new Float64Array(count) };
+    const tracks = [];
+    let at = 0;
+    for (let t = 0; t < x.brine_count(COUNT.tracks); t++) {
+      const track = { name: text(TEXT.trackName, t), start: at, points: 0, segments: [] };
+      for (let k = 0; k < x.brine_track_segments(t); k++) {
+        track.segments.push(at);
+        const n = x.brine_segment_points(t, k);
+        for (let from = 0; from < n;) {
+          const got = x.brine_fill_points(t, k, from, n - from);
+          if (got === 0)
+            break;
+          for (const [name, c] of Object.entries(COLUMN))
+            arrays[name].set(column(c).subarray(0, got), at);
+          at += got;
+          from += got;
+        }
+      }
+      track.points = at - track.start;
+      tracks.push(track);
+    }
+    return { tracks, arrays, count: at };
+  }
+
+  function cardRead(kind) {
+    const all = places();
+    const waypoints = all.slice(0, x.brine_count(COUNT.waypoints));
+    const routes = [];
+    for (let r = 0; r < x.brine_count(COUNT.routes); r++)
+      routes.push({ name: text(TEXT.routeName, r), points: all.slice(x.brine_route_first_place(r), x.brine_route_first_place(r + 1)) });
+    const { tracks, arrays, count } = tracksRead();
+    const summary = text(TEXT.summary);
+    return {
+      kind,
+      data: { waypoints, routes, tracks },
+      arrays,
+      count,
+      log: text(TEXT.log),
+      damage: text(TEXT.damage).split('\n').filter((l) => l),
+      summary: summary ? summary.split('\n').filter((l) => l && l !== '<!--' && l !== '-->') : null,
+      first: text(TEXT.firstTime) || null,
+      last: text(TEXT.lastTime) || null,
+    };
+  }
+}
+
+function nullIfNaN(v) {
+  return Number.isNaN(v) ? null : v;
+}

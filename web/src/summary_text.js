@@ -1,0 +1,39 @@
+// What the summary says of a card, as text: its counts, its time span and
+// the headline over the records its reader cut or skipped. No DOM here.
+
+export function plural(n, one, many = `${one}s`) {
+  return `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
+}
+
+// [label, count] of what the card holds; an ADM file holds one track.
+export function countsOf(card) {
+  const d = card.data;
+  const points = d.tracks.reduce((n, t) => n + t.points, 0);
+  const facts = [
+    ['Waypoints', d.waypoints.length],
+    ['Routes', d.routes.length],
+    ['Tracks', d.tracks.length],
+    ['Track points', points],
+  ];
+  return card.kind === 'adm' ? facts.slice(2) : facts;
+}
+
+export function spanText(card) {
+  if (card.first)
+    return card.first === card.last ? `Time: ${card.first}` : `From ${card.first} to ${card.last}`;
+  return card.kind === 'adm' ? 'The track points carry no time.'
+    : 'No waypoint carries a time (track points on this card have none).';
+}
+
+// The sentence over the list of the reader's own lines about what it cut
+// or skipped (none: no sentence).
+export function damageHeadline(lines) {
+  if (lines.length === 0)
+    return '';
+  return `The card is damaged: the reader cut or skipped ${plural(lines.length, 'record')} and shows what was left. In its words:`;
+}
+
+// The reader's line as the call-out lists it, without the log's "# ".
+export function damageItem(line) {
+  return line.replace(/^# /, '');
+}

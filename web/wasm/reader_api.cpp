@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: MIT
+// The readers of both programs as a library for the page (reader.wasm, a
+// WASI reactor): a file is told by the one rule of identify.h, opened from
+// memory by the archive reader or the ADM reader of src/, and handed back
+// as the page draws it: counts, the log the program would write (and the
+// lines of it that say a record was cut or skipped), and the records as
+// columns of numbers, filled a chunk at a time into arrays of this module
+// that the page copies out. Every value is the one the programs print,
+// computed by the same functions: positions through fsh_position and
+// adm_point_lat/_lon, depths and temperatures through fshunits and
+// admfunc (an ADM file's as the shortest decimals its stored integers
+// stand for, as the GDAL driver gives them), texts through text_mend,
+// times through fsh_timetostr and utc_text.
+//
+// One file is open at a time; brine_open replaces the last one. Nothing
+// here ends the process: a file the reader refuses gives -1, with the log
+// ending in the program's message.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admfunc.h"
+#include "fshfunc.h"
+#include "fshunits.h"
+#include "identify.h"
+#include "keelread_writers.h"
+#include "textout.h"
+#include "version.h"
+#include "xmltext.h"
+
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// Points (or places) a fill hands over at most.
+constexpr uint32_t CHUNK = 65536;
+
+// What a waypoint or a route waypoint shows: its record, as the walks give
+// it (its texts point into the file's bytes).
+struct place {
+  uint64_t guid;
+  fsh_wpt_data_t wpd;
+};
+
+struct card {
+  int kind = FILE_UNKNOWN;
+  uint8_t* bytes = nullptr;  // the file, owned (the archive points into it)
+  size_t size = 0;
+  std::string log, damage, summary;
+  // An archive.
+  fsh_archive_t a{};
+  bool have_archive = false;
+  std::vector<place> places;        // waypoints, then each route's waypoints
+  std::vector<uint32_t> route_at;   // first place of each route, and the end
+  std::vector<uint32_t> seg_at;     // per track: its first entry in seg_written
+  std::vector<uint32_t> seg_written;
+  // An ADM file.
+  adm_view_t v{};
+  // Both.
+  uint64_t points = 0;
+  std::string first_time, last_time;
+};
+
+card card_;
+ellipsoid_t el_;
+bool damage_next_ = false;
+std::string text_;  // the last text handed out
+
+// The columns of a fill.
+double lat_[CHUNK], lon_[CHUNK], depth_[CHUNK], tempr_[CHUNK];
+
+void note_damage() { damage_next_ = true; }
+
+void add_log(const char* text)
+{
+  card_.log += text;
+  if (damage_next_)
+    card_.damage += text;
+  damage_next_ = false;
+}
+
+// A stored text of at most `n` bytes, mended, as UTF-8.
+std::string mended(const void* s, size_t n)
+{
+  std::string out;
+  const auto* p = static_cast<const unsigned char*>(s);
+  uint32_t cp;
+  for (size_t i = 0, k; i < n && (k = static_cast<size_t>(text_mend(p + i, n - i, &cp))) != 0; i += k) {
+    if (cp) {
+      char u[4];
+      out.append(u, static_cast<size_t>(put_mended_utf8(u, cp) - u));
+    } else {
+      out.append(reinterpret_cast<const char*>(p + i), k);
+    }
+  }
+  return out;
+}
+
+void keep_span(int64_t t)
+{
+  char buf[64];
+  if (utc_text(t, buf, sizeof buf) == 0)
+    return;
+  if (card_.first_time.empty() || card_.first_time > buf)
+    card_.first_time = buf;
+  if (card_.last_time.empty() || card_.last_time < buf)
+    card_.last_time = buf;
+}
+
+void close_card()
+{
+  if (card_.have_archive)
+    fsh_archive_free(&card_.a);
+  std::free(card_.bytes);
+  card_ = card{};
+}
+
+// The archive's records in the order of brinecast's documents, so that the
+// log lines the walks give come in the program's order.
+int open_fsh()
+{
+  card_.log += "# " BRINECAST_BANNER "\n";
+  fsh_failure_t fail;
+  fsh_damage_logged = note_damage;
+  int r = fsh_archive_read_mem_failure(card_.bytes, card_.size, &card_.a, &fail);
+  if (r != 0) {
+    fsh_damage_logged = nullptr;
+    card_.log += fail.msg;
+    return -1;
+  }
+  card_.have_archive = true;
+  uint64_t guid;
+  fsh_wpt_data_t wpd;
+  for (const fsh_block_t* b = card_.a.blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
+    card_.places.push_back({guid, wpd});
+  fsh_damage_logged = nullptr;
+  for (int t = 0; t < card_.a.trk_cnt; t++) {
+    const track_t* trk = &card_.a.trk[t];
+    card_.seg_at.push_back(static_cast<uint32_t>(card_.seg_written.size()));
+    for (int k = 0; k < trk->mta.guid_cnt; k++) {
+      const int n = fsh_tseg_written(&trk->tseg[k]);
+      card_.seg_written.push_back(static_cast<uint32_t>(n));
+      card_.points += static_cast<uint64_t>(n);
+    }
+  }
+  card_.seg_at.push_back(static_cast<uint32_t>(card_.seg_written.size()));
+  for (int r = 0; r < card_.a.rte_cnt; r++) {
+    card_.route_at.push_back(static_cast<uint32_t>(card_.places.size()));
+    for (fsh_rwpt_iter it = fsh_route_wpts(&card_.a.rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
+      card_.places.push_back({guid, wpd});
+  }
+  card_.route_at.push_back(static_cast<uint32_t>(card_.places.size()));
+  // The span of the card: the times its waypoints and route waypoints
+  // carry (track points carry none).
+  for (const place& p : card_.places)
+    keep_span(static_cast<int64_t>(p.wpd.ts.date) * 86400 + p.wpd.ts.timeofday);
+  return FILE_FSH;
+}
+
+int open_adm()
+{
+  // The kind of the file says it holds its 45-byte header, all that
+  // keelread cannot do without.
+  if (!adm_read(card_.bytes, card_.size, &card_.v))
+    return -1;
+  char* text = nullptr;
+  size_t len = 0;
+  if (FILE* f = open_memstream(&text, &len)) {
+    adm_report_left_out(f, &card_.v);
+    std::fclose(f);
+    card_.log.assign(text, len);
+    card_.damage = card_.log;
+    std::free(text);
+  }
+  // The summary as the OSM document begins with it, kept to what one
+  // output buffer holds (a file's tables can make it longer than is worth
+  // showing).
+  static char buf[OUT_BUF_SIZE];
+  out_t o{-1, 0, 0, buf};
+  write_adm_summary(&o, &card_.v);
+  if (o.err == 0)
+    card_.summary.assign(buf, o.len);
+  card_.points = card_.v.pt_cnt;
+  if (card_.v.pt_cnt) {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (uint32_t i = 0; i < card_.v.pt_cnt; i++) {
+      const int32_t t = adm_point(&card_.v, i).timestamp;
+      lo = t < lo ? t : lo;
+      hi = t > hi ? t : hi;
+    }
+    keep_span(lo + ADM_EPOCH);
+    keep_span(hi + ADM_EPOCH);
+  }
+  return FILE_ADM;
+}
+
+void fill_place(uint32_t at, const place& p)
+{
+  const fsh_wpt_data_t& w = p.wpd;
+  const coord c = fsh_position(&el_, w.north, w.east);
+  lat_[at] = c.lat;
+  lon_[at] = c.lon;
+  depth_[at] = w.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(w.depth);
+  tempr_[at] = w.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(w.tempr);
+}
+
+}  // namespace
+
+// The log writer of the archive reader: into the log of the open file.
+int vlog(const char* fmt, ...)
+{
+  char line[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(line + 2, sizeof line - 2, fmt, ap);
+  va_end(ap);
+  line[0] = '#';
+  line[1] = ' ';
+  if (n >= 0 && static_cast<size_t>(n) >= sizeof line - 2) {
+    // Longer than the line buffer: formatted again, whole.
+    std::vector<char> big(static_cast<size_t>(n) + 3);
+    va_start(ap, fmt);
+    std::vsnprintf(big.data() + 2, big.size() - 2, fmt, ap);
+    va_end(ap);
+    big[0] = '#';
+    big[1] = ' ';
+    add_log(big.data());
+  } else if (n >= 0) {
+    add_log(line);
+  }
+  return n;
+}
+
+EXPORT(brine_alloc) void* brine_alloc(size_t n) { return std::malloc(n ? n : 1); }
+EXPORT(brine_free) void brine_free(void* p) { std::free(p); }
+
+// FILE_FSH, FILE_ADM or FILE_UNKNOWN for the first `have` bytes of a file.
+EXPORT(brine_file_kind) int brine_file_kind(const uint8_t* p, size_t have) { return file_kind(p, have); }
+EXPORT(brine_file_kind_bytes) size_t brine_file_kind_bytes() { return FILE_KIND_BYTES; }
+
+// Opens the `size` bytes at `p` (from brine_alloc; the card takes them
+// over) with the reader their kind calls for. Returns the kind; 0 for a
+// file neither reader is for; -1 when the reader refuses it (the log ends
+// with the program's message).
+EXPORT(brine_open) int brine_open(uint8_t* p, size_t size)
+{
+  close_card();
+  el_ = wgs84();
+  card_.bytes = p;
+  card_.size = size;
+  card_.kind = file_kind(p, size);
+  if (card_.kind == FILE_FSH)
+    return open_fsh();
+  if (card_.kind == FILE_ADM)
+    return open_adm();
+  return 0;
+}
+
+EXPORT(brine_close) void brine_close() { close_card(); }
+
+// The texts of the open file, each valid until the next call that hands
+// out a text: the pointer, and its length from brine_text_size.
+enum {
+  TEXT_LOG, TEXT_DAMAGE, TEXT_SUMMARY, TEXT_FIRST_TIME, TEXT_LAST_TIME,
+  TEXT_TRACK_NAME, TEXT_ROUTE_NAME, TEXT_PLACE_NAME, TEXT_PLACE_COMMENT, TEXT_PLACE_TIME
+};
+
+EXPORT(brine_text) const char* brine_text(int what, uint32_t i)
+{
+  switch (what) {
+    case TEXT_LOG: text_ = card_.log; break;
+    case TEXT_DAMAGE: text_ = card_.damage; break;
+    case TEXT_SUMMARY: text_ = card_.summary; break;
+    case TEXT_FIRST_TIME: text_ = card_.first_time; break;
+    case TEXT_LAST_TIME: text_ = card_.last_time; break;
+    case TEXT_TRACK_NAME:
+      if (card_.kind == FILE_ADM)
+        text_ = card_.v.name ? mended(card_.v.name, card_.v.namelen) : std::string();
+      else
+        text_ = i < static_cast<uint32_t>(card_.a.trk_cnt) ? mended(card_.a.trk[i].mta.name, 16) : std::string();
+      break;
+    case TEXT_ROUTE_NAME:
+      text_ = i < static_cast<uint32_t>(card_.a.rte_cnt)
+                  ? mended(fsh_route_name(&card_.a.rte[i]), card_.a.rte[i].hdr.name_len) : std::string();
+      break;
+    case TEXT_PLACE_NAME:
+    case TEXT_PLACE_COMMENT:
+    case TEXT_PLACE_TIME: {
+      text_.clear();
+      if (i >= card_.places.size())
+        break;
+      const fsh_wpt_data_t& w = card_.places[i].wpd;
+      if (what == TEXT_PLACE_NAME) {
+        text_ = mended(w.txt_data, w.name_len);
+      } else if (what == TEXT_PLACE_COMMENT) {
+        text_ = mended(fsh_wpt_cmt(&w), w.cmt_len);
+      } else {
+        char ts[24];
+        if (fsh_timetostr(&w.ts, ts, sizeof ts) > 0)
+          text_ = ts;
+      }
+      break;
+    }
+    default: text_.clear();
+  }
+  return text_.c_str();
+}
+EXPORT(brine_text_size) size_t brine_text_size() { return text_.size(); }
+
+// Counts of the open file.
+enum { COUNT_WAYPOINTS, COUNT_ROUTES, COUNT_TRACKS, COUNT_TRACK_POINTS, COUNT_PLACES };
+
+EXPORT(brine_count) double brine_count(int what)
+{
+  const bool adm = card_.kind == FILE_ADM;
+  switch (what) {
+    case COUNT_WAYPOINTS: return adm ? 0 : static_cast<double>(card_.route_at.empty() ? 0 : card_.route_at[0]);
+    case COUNT_ROUTES: return adm ? 0 : card_.a.rte_cnt;
+    case COUNT_TRACKS: return adm ? 1 : card_.a.trk_cnt;
+    case COUNT_TRACK_POINTS: return static_cast<double>(card_.points);
+    case COUNT_PLACES: return static_cast<double>(card_.places.size());
+    default: return 0;
+  }
+}
+
+// The segments of track t, the written points of its segment k, and the
+// first place of route r (r = the route count gives the end).
+EXPORT(brine_track_segments) uint32_t brine_track_segments(uint32_t t)
+{
+  if (card_.kind == FILE_ADM)
+    return t == 0 ? 1 : 0;
+  return t + 1 < card_.seg_at.size() ? card_.seg_at[t + 1] - card_.seg_at[t] : 0;
+}
+EXPORT(brine_segment_points) double brine_segment_points(uint32_t t, uint32_t k)
+{
+  if (card_.kind == FILE_ADM)
+    return t == 0 && k == 0 ? card_.v.pt_cnt : 0;
+  return k < brine_track_segments(t) ? card_.seg_written[card_.seg_at[t] + k] : 0;
+}
+EXPORT(brine_route_first_place) uint32_t brine_route_first_place(uint32_t r)
+{
+  return r < card_.route_at.size() ? card_.route_at[r] : 0;
+}
+
+// The columns a fill writes, CHUNK float64 each: latitude and longitude in
+// degrees, depth in metres, water temperature in degrees Celsius; NaN
+// where the record holds none.
+enum { COLUMN_LAT, COLUMN_LON, COLUMN_DEPTH, COLUMN_TEMPR };
+EXPORT(brine_column) void* brine_column(int c)
+{
+  switch (c) {
+    case COLUMN_LAT: return lat_;
+    case COLUMN_LON: return lon_;
+    case COLUMN_DEPTH: return depth_;
+    case COLUMN_TEMPR: return tempr_;
+    default: return nullptr;
+  }
+}
+EXPORT(brine_chunk) uint32_t brine_chunk() { return CHUNK; }
+
+// Fills the columns with up to `n` (at most CHUNK) written points of
+// segment k of track t, from its point `from` on; returns how many.
+EXPORT(brine_fill_points) uint32_t brine_fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
+{
+  n = n < CHUNK ? n : CHUNK;
+  uint32_t got = 0;
+  if (card_.kind == FILE_ADM) {
+    if (t != 0 || k != 0)
+      return 0;
+    for (uint32_t i = from; i < card_.v.pt_cnt && got < n; i++, got++) {
+      const adm_track_point_t tp = adm_point(&card_.v, i);
+      lat_[got] = adm_point_lat(&tp);
+      lon_[got] = adm_point_lon(&tp);
+      const double depth = adm_point_depth(&tp) / 100, tempr = adm_point_tempr(&tp);
+      depth_[got] = std::isnan(depth) ? depth : adm_shortest_depth_m(depth);
+      tempr_[got] = std::isnan(tempr) ? tempr : adm_shortest_tempr(tempr);
+    }
+    return got;
+  }
+  if (k >= brine_track_segments(t))
+    return 0;
+  const track_segment_t* seg = &card_.a.trk[t].tseg[k];
+  uint32_t seen = 0;
+  for (int i = 0; i < seg->pt_cnt && got < n; i++) {
+    const fsh_track_point_t p = fsh_track_point(seg, i);
+    if (!fsh_point_written(&p) || seen++ < from)
+      continue;
+    const coord c = fsh_position(&el_, p.north, p.east);
+    lat_[got] = c.lat;
+    lon_[got] = c.lon;
+    depth_[got] = p.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(p.depth);
+    tempr_[got] = p.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(p.tempr);
+    got++;
+  }
+  return got;
+}
+
+// Fills the columns with up to `n` places (waypoints, then route
+// waypoints) from place `from` on; returns how many.
+EXPORT(brine_fill_places) uint32_t brine_fill_places(uint32_t from, uint32_t n)
+{
+  n = n < CHUNK ? n : CHUNK;
+  uint32_t got = 0;
+  for (size_t i = from; i < card_.places.size() && got < n; i++, got++)
+    fill_place(got, card_.places[i]);
+  return got;
+}
