@@ -63,8 +63,13 @@ export function filterWaypoints(list, text) {
 // km), depth least / mean / greatest, water temperature range, and the
 // time span where the card has times (an ADM file's track points; the
 // waypoints of an archive, whose track points carry none).
+// Figures once a card (they walk every point, and units change often).
+const figures = new WeakMap();
+
 export function showStats(el, card, units) {
-  const { tracks: each, card: all } = cardStats(card.arrays, card.data.tracks);
+  if (!figures.has(card))
+    figures.set(card, cardStats(card.arrays, card.data.tracks));
+  const { tracks: each, card: all } = figures.get(card);
   const span = card.first && card.last ? `${card.first} to ${card.last}${card.first === card.last ? '' : ` (${durationText(card.first, card.last)})`}` : 'no times';
   const depth = (x) => (x ? `${depthText(units, x.min)} / ${depthText(units, x.mean)} / ${depthText(units, x.max)}` : 'none');
   const temp = (x) => (x ? (x.min === x.max ? tempText(units, x.min) : `${tempText(units, x.min)} to ${tempText(units, x.max)}`) : 'none');
