@@ -87,11 +87,13 @@ struct raw_box {
     {
         if (!any)
             return false;
-        coord lo = fsh_position(el, n0, e0), hi = fsh_position(el, n1, e1);
-        env->MinX = lo.lon;
-        env->MaxX = hi.lon;
-        env->MinY = lo.lat;
-        env->MaxY = hi.lat;
+        const fsh_raw_pos raw[2] = {{n0, e0}, {n1, e1}};
+        coord c[2];
+        fsh_positions(el, raw, c, 2);
+        env->MinX = c[0].lon;
+        env->MaxX = c[1].lon;
+        env->MinY = c[0].lat;
+        env->MaxY = c[1].lat;
         return true;
     }
 };
@@ -639,10 +641,13 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             auto* line = new OGRLineString();
             uint64_t guid;
             fsh_wpt_data_t w;
-            for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
-                coord c = fsh_position(&m_a->el, w.north, w.east);
-                line->addPoint(c.lon, c.lat);
-            }
+            std::vector<fsh_raw_pos> raw;
+            for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);)
+                raw.push_back({w.north, w.east});
+            std::vector<coord> c(raw.size());
+            fsh_positions(&m_a->el, raw.data(), c.data(), static_cast<int>(raw.size()));
+            for (const coord& p : c)
+                line->addPoint(p.lon, p.lat);
             f->SetField(3, line->getNumPoints());
             f->SetField(4, r->hdr.guid_cnt);
             line->assignSpatialReference(brine_gdal::wgs84_srs());
@@ -787,13 +792,16 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             if (!m_a->segment(fsh_guid_at(m.guid, k), &holder, &seg))
                 continue;
             auto* line = new OGRLineString();
+            std::vector<fsh_raw_pos> raw;
             for (int i = 0; i < seg.pt_cnt; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
-                if (!fsh_point_written(&p))
-                    continue;
-                coord c = fsh_position(&m_a->el, p.north, p.east);
-                line->addPoint(c.lon, c.lat);
+                if (fsh_point_written(&p))
+                    raw.push_back({p.north, p.east});
             }
+            std::vector<coord> c(raw.size());
+            fsh_positions(&m_a->el, raw.data(), c.data(), static_cast<int>(raw.size()));
+            for (const coord& q : c)
+                line->addPoint(q.lon, q.lat);
             points += line->getNumPoints();
             if (line->getNumPoints() > 0)
                 ml->addGeometryDirectly(line);
@@ -862,7 +870,37 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
             s.set_real(4, fsh_depth_m(m_p.depth));
         if (m_p.tempr != FSH_NO_TEMPR)
             s.set_real(5, fsh_celsius(m_p.tempr));
-        SetPoint(s, m_p.north, m_p.east);
+        coord c = Position();
+        s.set_point(c.lon, c.lat);
+    }
+    // The positions of the segment's written points from the cursor's on,
+    // converted as one run (fsh_positions) when the cursor's point is not
+    // the next one held; an entry is taken only where its stored position
+    // is the cursor point's, of which the degrees are a function alone.
+    int m_ahead_n = 0, m_ahead_at = 0;
+    int m_ahead_i[FSH_POS_RUN];
+    fsh_raw_pos m_ahead_raw[FSH_POS_RUN];
+    coord m_ahead[FSH_POS_RUN];
+    coord Position()
+    {
+        auto held = [&] {
+            return m_ahead_at < m_ahead_n && m_ahead_i[m_ahead_at] == m_i && m_ahead_raw[m_ahead_at].north == m_p.north &&
+                   m_ahead_raw[m_ahead_at].east == m_p.east;
+        };
+        if (!held()) {
+            m_ahead_n = m_ahead_at = 0;
+            for (int i = m_i; i < m_seg.pt_cnt && m_ahead_n < FSH_POS_RUN; i++) {
+                fsh_track_point_t p = i == m_i ? m_p : fsh_track_point(&m_seg, i);
+                if (!fsh_point_written(&p))
+                    continue;
+                m_ahead_i[m_ahead_n] = i;
+                m_ahead_raw[m_ahead_n++] = {p.north, p.east};
+            }
+            fsh_positions(&m_a->el, m_ahead_raw, m_ahead, m_ahead_n);
+            if (!held())  // not a point of m_seg: on its own
+                return fsh_position(&m_a->el, m_p.north, m_p.east);
+        }
+        return m_ahead[m_ahead_at++];
     }
     bool Next(OGRFeature** out) override { return NextPoint(this, out); }
     brine_arrow::source* ArrowSource() override { return this; }
