@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -198,6 +199,43 @@ inline head head_of(dd x)
   return h;
 }
 
+// The careful path's error bound. Its double-double operations, with u =
+// 2^-53 (Joldes, Muller and Popescu, "Tight and rigorous error bounds for
+// basic building blocks of double-word arithmetic", 2017, for these very
+// algorithms): add within 3u^2 + 13u^3 < 2^-104.4 of the exact sum,
+// whatever the cancellation; add_d within 2u^2 = 2^-105; mul_d within
+// 1.5u^2 < 2^-105.4; mul (the three-product form) within 7u^2 < 2^-103.1;
+// div (three quotients, each remainder an exact difference up to a mul_d)
+// within about 10u^2 < 2^-102.6; all relative. The tables below are
+// computed once by these operations from series whose truncation is below
+// 2^-110; rather than bounding that long chain, the test
+// Tables.EntriesAndSplitConstantsAgainstLibquadmath holds every entry to
+// libquadmath: sin128, cos128, atan128, log64 and logr_l within 2^-103,
+// exp2_128 within 2^-100 (its series is squared four times), inv, c24 and
+// c120 within 2^-104, the three-part constants within 2^-112.
+// Each careful evaluation is then a short fixed chain on top:
+// - sin, cos: the reduction r = x - k pi/2 is exact up to k (PIO2_L's
+//   rounding and pi/2's own 2^-160), |k| 2^-158 absolute, and two adds
+//   (2 x 2^-104.4 of r); then sin(c + u) = S cos u + C sin u (or the cos
+//   form) with |u| <= 1/256: the series of u are below 2^-16 of the value,
+//   so their operations count for 2^-16 of theirs; two table values
+//   (2 x 2^-103), two muls (2 x 2^-103.1) and an add without cancellation
+//   (2^-104.4): below 2^-100.5 + |k| 2^-158 / |r| in all, 2^-100 for
+//   the geodesy's |x| < 8, where |r| >= 2^-56.
+// - exp: n ln2/128 from the 160-bit ln 2 (exact products, 2^-104 of r),
+//   a series of |r| <= 2^-8 whose operations are below 2^-8 of the value,
+//   the table (2^-100) and one mul and add: below 2^-99.5.
+// - atan: one div (2^-102.6), the series of |v| <= 1/256, the table
+//   (2^-103) and the add (2^-104.4), then pi/2 - (which at most doubles a
+//   relative error, the atan being at most half of pi/2 there): 2^-100.
+// - acos: the quotient and square root (2^-102), atan (2^-100), times 2.
+// - pow: log b (table, series, e ln 2: 2^-101 of log b) times y, then
+//   exp: its error plus |y log b| times the log's, below 2^-99 here.
+// The result is rounded once from hi + lo, so it is the correctly rounded
+// one except where the exact value lies within these bounds of a midpoint
+// between two doubles: the test CorrectlyRounded.PublishedHardToRound-
+// Arguments meets two such among the published worst cases, neither an
+// argument of the geodesy.
 struct tables {
   dd sin128[202], cos128[202];  // sin and cos of j / 128, up to 201/128 < pi/2
   head sin1[202], cos1[202];    // the same as multipliers
@@ -775,6 +813,68 @@ bool cr_pow_approx(double b, double y, cr_approx* a)
          pow_approx(b, y, a);
 }
 bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
+
+bool cr_table_entry(const char* name, int j, double* parts)
+{
+  const tables& t = tab();
+  auto is = [&](const char* n) { return std::strcmp(name, n) == 0; };
+  auto put = [&](std::initializer_list<double> v) {
+    int k = 0;
+    for (double d : v)
+      parts[k++] = d;
+    for (; k < 3; k++)
+      parts[k] = 0;
+    return true;
+  };
+  auto in = [&](int n) { return j >= 0 && j < n; };
+  if (is("sin128") && in(202))
+    return put({t.sin128[j].hi, t.sin128[j].lo});
+  if (is("cos128") && in(202))
+    return put({t.cos128[j].hi, t.cos128[j].lo});
+  if (is("sin1") && in(202))
+    return put({t.sin1[j].x1, t.sin1[j].x2});
+  if (is("cos1") && in(202))
+    return put({t.cos1[j].x1, t.cos1[j].x2});
+  if (is("exp2_128") && in(128))
+    return put({t.exp2_128[j].hi, t.exp2_128[j].lo});
+  if (is("exp2_1") && in(128))
+    return put({t.exp2_1[j].x1, t.exp2_1[j].x2});
+  if (is("log64") && in(48))
+    return put({t.log64[j].hi, t.log64[j].lo});
+  if (is("atan128") && in(129))
+    return put({t.atan128[j].hi, t.atan128[j].lo});
+  if (is("atan_d1") && in(129))
+    return put({t.atan_d1[j].x1, t.atan_d1[j].x2});
+  if (is("atan_dk") && in(129 * 8))
+    return put({t.atan_dk[j / 8][j % 8]});
+  if (is("logr_r") && in(93))
+    return put({t.logr_r[j]});
+  if (is("logr_l") && in(93))
+    return put({t.logr_l[j].hi, t.logr_l[j].lo});
+  if (is("inv") && j >= 1 && j < 16)
+    return put({t.inv[j].hi, t.inv[j].lo});
+  if (j != 0)
+    return false;
+  if (is("c24"))
+    return put({t.c24.hi, t.c24.lo});
+  if (is("c120"))
+    return put({t.c120.hi, t.c120.lo});
+  if (is("pio2"))
+    return put({PIO2_H, PIO2_M, PIO2_L});
+  if (is("pi"))
+    return put({PI.hi, PI.lo});
+  if (is("ln2"))
+    return put({LN2_H, LN2_M, LN2_L});
+  if (is("pio2_split"))
+    return put({P1, P2, P3});
+  if (is("ln2_128_split"))
+    return put({L1, L2});
+  if (is("ln2_split"))
+    return put({LN2_1, LN2_2});
+  if (is("inv_ln2_128"))
+    return put({INV_L});
+  return false;
+}
 
 // The careful path of both: cos x is sin x a quarter turn on, so cos takes
 // sin's quadrant plus one.

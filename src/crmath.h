@@ -27,6 +27,19 @@
 #ifndef CRMATH_H
 #define CRMATH_H
 
+#include <cfloat>
+
+// What the results rest on, refused where the build breaks it: the error
+// terms of the exact sums and products (s + e = a + b, p + e = a b) are
+// exact only when each operation is one IEEE double operation, rounded to
+// double, in the written order.
+#if defined(__FAST_MATH__)
+#error "crmath needs IEEE double arithmetic as written: -ffast-math (or -Ofast) lets the compiler reassociate sums and drop the exact error terms of the double-double arithmetic, so results are no longer correctly rounded and the documents' digits would differ between builds; build without it"
+#endif
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "crmath needs every double operation rounded to double (FLT_EVAL_METHOD 0, as with SSE2 and WebAssembly): excess precision (the x87 unit, FLT_EVAL_METHOD 2) makes the error terms of the exact sums and products wrong and rounds twice, so the documents' digits would differ between builds; build with -msse2 -mfpmath=sse"
+#endif
+
 double cr_sin(double x);
 double cr_cos(double x);
 double cr_atan(double x);
@@ -53,5 +66,11 @@ bool cr_acos_approx(double x, cr_approx* a);
 bool cr_exp_approx(double x, cr_approx* a);
 bool cr_pow_approx(double b, double y, cr_approx* a);
 bool cr_rounds(const cr_approx* a, double* r);
+
+// The tables and the split constants, for the tests that hold them against
+// an independent computation: entry j of the named table (or j = 0 of a
+// constant) as parts[0] + parts[1] + parts[2] (unused parts 0); false
+// where there is no such entry. The names are those in crmath.cpp.
+bool cr_table_entry(const char* name, int j, double* parts);
 
 #endif
