@@ -3,8 +3,10 @@
 // the double nearest to the exact value (ties to even), computed from
 // IEEE additions, multiplications and divisions alone: first in plain
 // double arithmetic with a proven error bound, which settles the rounding
-// of all but about 2 calls in 1,000, and for those in double-double
-// arithmetic (about 100 bits), rounded once at the end.
+// of all but about 2 calls in 1,000; for those in double-double
+// arithmetic (about 100 bits), again with a bound and a rounding test;
+// and where even that cannot decide (about once in 2^45 calls), in
+// multi-word arithmetic of about 260 bits.
 //
 // Why not <cmath>: the documents print positions, bearings and distances
 // digit for digit, and C libraries differ in the last bit of sin, cos,
@@ -15,10 +17,12 @@
 // correctly rounded value is one value, whatever the library or machine.
 //
 // The result is the correctly rounded one except where the exact value
-// lies within about 2^-100 (relative) of the midpoint between two
-// doubles, which no input of the programs comes near; even then both
-// builds return the same double, as the same operations run in the same
-// order (the build forbids contracting them into fused multiply-adds).
+// lies within 2^-150 (relative) of the midpoint between two doubles
+// without being it, which the published searches of worst cases rule out
+// for sin, cos, exp, atan and acos; exact midpoints (pow) round to even.
+// Whatever the argument, both builds return the same double, as the same
+// operations run in the same order (the build forbids contracting them
+// into fused multiply-adds).
 //
 // Domains: what the geodesy passes, and more: sin and cos for |x| below
 // 2^20, exp for results that are normal doubles, pow for b > 0 (and
@@ -72,5 +76,14 @@ bool cr_rounds(const cr_approx* a, double* r);
 // constant) as parts[0] + parts[1] + parts[2] (unused parts 0); false
 // where there is no such entry. The names are those in crmath.cpp.
 bool cr_table_entry(const char* name, int j, double* parts);
+
+// The last resort alone (for the tests): the named function ("sin",
+// "cos", "exp", "atan", "acos", "atan2" of y = x and x = y2, "pow" of b =
+// x and y2) evaluated in multi-word arithmetic (about 260 bits), rounded
+// to r; false where its own rounding test could not decide (r is then the
+// rounding, ties to even, of the midpoint the value lies at) or the name
+// is unknown. Arguments as the geodesy passes them: finite, nonzero, |x|
+// below 2^20 for sin and cos, |x| < 1 for acos, b > 0, the result normal.
+bool cr_last_resort(const char* name, double x, double y2, double* r);
 
 #endif

@@ -389,7 +389,8 @@ TEST(CorrectlyRounded, PublishedHardToRoundArguments)
   // from Lefèvre and Muller's searches of worst cases (V. Lefèvre's
   // testlibm data, as the CORE-MATH project lists them for each function):
   // where a rounding test is least certain. The fast path must decline or
-  // round them right, the careful path must round them right.
+  // round them right, and each function must return the correctly rounded
+  // result for every one.
   struct hard {
     const char* name;
     double (*f)(double);
@@ -433,25 +434,45 @@ TEST(CorrectlyRounded, PublishedHardToRoundArguments)
     for (double x : c.x)
       for (double s : {1.0, -1.0}) {  // both signs (each function's symmetry is its own code)
         double v = s * x;
-        double want = static_cast<double>(c.q(v)), got = c.f(v), fast;
+        double want = static_cast<double>(c.q(v)), got = c.f(v), fast, last;
         cr_approx a;
-        __float128 q = c.q(v);
-        if (bits(got) != bits(want) && midpoint_distance(q) < 0x1p-100) {
-          // Nearer to a midpoint than the careful path's error bound: the
-          // documented exception (exp(0x1.3ee2368bc0548p+0), 2^-102.4 from
-          // one, and acos(0x1.4182199998587p-1), 2^-107.2; no stored
-          // position gives such an argument). Then a neighbour of the
-          // correctly rounded result.
-          EXPECT_EQ(std::max(bits(got), bits(want)) - std::min(bits(got), bits(want)), 1u) << c.name << std::hexfloat << v;
-          std::printf("%s(%a): within 2^%.1f of a midpoint, beyond the careful path's bound\n", c.name, v,
-                      static_cast<double>(log2q(midpoint_distance(q))));
-          continue;
-        }
         EXPECT_EQ(bits(got), bits(want)) << c.name << "(" << std::hexfloat << v << ") = " << got << ", correctly rounded "
                                          << want;
         if (c.approx(v, &a) && cr_rounds(&a, &fast)) {
           EXPECT_EQ(bits(fast), bits(want)) << c.name << "(" << std::hexfloat << v << "): the rounding test decided "
                                             << fast;
         }
+        // The last resort alone decides each of them, and right: the
+        // careful path leaves it those nearest to a midpoint (exp(0x1.3ee2368bc0548p+0),
+        // 2^-102.4 from one, acos(0x1.4182199998587p-1), 2^-107.2).
+        EXPECT_TRUE(cr_last_resort(c.name, v, 0, &last)) << c.name << "(" << std::hexfloat << v << ")";
+        EXPECT_EQ(bits(last), bits(want)) << c.name << "(" << std::hexfloat << v << "): the last resort gave " << last;
       }
+}
+
+TEST(CorrectlyRounded, ExactMidpointsOfPowRoundToEven)
+{
+  // Powers that are exactly midpoints between two doubles (54 significant
+  // bits: b of 27 bits squared, of 18 bits cubed), and exact doubles: no
+  // evaluation's error bound can decide a midpoint, so the last resort
+  // takes the value for the midpoint and rounds to even, as the exact
+  // result does.
+  const struct {
+    double b, y;
+  } cases[] = {
+      {0x1p27 - 1, 2}, {0x1p27 - 3, 2}, {(0x1p27 - 1) * 0x1p-27, 2}, {(0x1p27 - 5) * 0x1p-40, 2},
+      {0x1p18 - 1, 3}, {(0x1p18 - 3) * 0x1p-18, 3}, {0x1p27 - 1, 1}, {0x1p52 + 0x1p27 + 1, 0.5},
+  };
+  for (const auto& c : cases) {
+    __float128 q = 1;  // exact: at most 113 bits
+    if (c.y == 0.5)
+      q = sqrtq(c.b);
+    else
+      for (int i = 0; i < c.y; i++)
+        q *= c.b;
+    double want = static_cast<double>(q), last;
+    EXPECT_EQ(bits(cr_pow(c.b, c.y)), bits(want)) << std::hexfloat << "pow(" << c.b << ", " << c.y << ")";
+    cr_last_resort("pow", c.b, c.y, &last);
+    EXPECT_EQ(bits(last), bits(want)) << std::hexfloat << "pow(" << c.b << ", " << c.y << "): the last resort";
+  }
 }
