@@ -793,8 +793,40 @@ inline void log_core(double b, double* lh, double* ll)
 // the rest rounded). An error δ of z is a relative error e^δ - 1 of the
 // power, below 2^-64 |y| + 2^-94; with exp's 2^-66: the bound is 2^-66 +
 // 2^-64 |y| + 2^-94, and the margin on top.
+// b^y for the geodesy's powers: b in [0.84, 1.19] and |y| <= 1/16 (the
+// Mercator iteration's ((1 - e sin phi) / (1 + e sin phi))^(e/2)). Then
+// |z| = |y log b| <= 2^-6.5 and e^z needs no table:
+//   e^z = 1 + zh + uh^2/2 + [zl (1 + zh) + uh ul + ul^2/2 + zh^3 Q(zh)],
+// z = zh + zl as below (|zl| <= 2^-52 |zh|, off by y times the log's
+// 2^-65: 2^-69), zh = uh + ul with uh a multiple of 2^-32 (26 bits, so
+// uh^2 is exact) and |ul| <= 2^-33, Q = 1/6 + zh/24 + ... + zh^5/40320
+// (the rest of the series below 2^-77). 1 + zh and that plus uh^2/2 are
+// exact sums (fast_two_sum: 1 is the larger); the bracket is below 2^-21,
+// its seven rounded operations and Q's below 2^-72 in all. The bound:
+// 2^-68.5 (absolute) of a result at least 0.989, 2^-68.4 relative.
+constexpr double EPS_POW1 = 0x1p-67;
+inline bool pow_near1_approx(double b, double y, cr_approx* a)
+{
+  double lh, ll;
+  log_core(b, &lh, &ll);
+  dd z = two_prod(y, lh);
+  double zh = z.hi, zl = z.lo + y * ll;
+  constexpr double shifter = 0x1.8p20;
+  double uh = (zh + shifter) - shifter, ul = zh - uh;
+  double z2 = zh * zh;
+  double Q = ((1.0 / 6 + zh * (1.0 / 24)) + z2 * (1.0 / 120 + zh * (1.0 / 720))) + z2 * z2 * (1.0 / 5040 + zh * (1.0 / 40320));
+  dd s = fast_two_sum(1, zh);
+  dd t = fast_two_sum(s.hi, uh * uh * 0.5);
+  double rest = (zl + zl * zh) + (uh * ul + ul * ul * 0.5) + z2 * zh * Q;
+  *a = {t.hi, t.lo + (s.lo + rest), EPS_POW1, 0};
+  return true;
+}
+inline bool near1_domain(double b, double y) { return b >= 0.84 && b <= 1.19 && std::fabs(y) <= 0.0625; }
+
 inline bool pow_approx(double b, double y, cr_approx* a)
 {
+  if (near1_domain(b, y))
+    return pow_near1_approx(b, y, a);
   double lh, ll;
   log_core(b, &lh, &ll);
   dd z = two_prod(y, lh);  // z.lo + y ll is below 2^-52 |z.hi|, as exp takes it
