@@ -113,30 +113,33 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
         for (int j = 0; j < r.n; j++) {
           const fsh_track_point_t& p = r.p[j];
           const coord& c = r.c[j];
-          out_int(out, n0 + r.idx[j]);
-          out_lit(out, ", ");
-          out_int(out, r.idx[j]);
-          out_lit(out, ", ");
-          out_int(out, p.north);
-          out_lit(out, ", ");
-          out_int(out, p.east);
-          out_lit(out, ", ");
-          out_fixed(out, c.lat, 8);
-          out_lit(out, ", ");
-          out_fixed(out, c.lon, 8);
-          out_lit(out, ", ");
-          out_int(out, p.depth);
-          out_lit(out, ", ");
-          out_celsius(out, p.tempr);
-          out_lit(out, ", ");
-          out_int(out, p.c);
-          out_lit(out, ", ");
-          out_fixed(out, legs[j].bearing, 1);
-          out_lit(out, ", ");
-          out_fixed(out, legs[j].dist * 60 * 1852, 1);
-          out_lit(out, ", ");
-          out_text(out, m->name, 16);
-          out_lit(out, "\n");
+          // The line in one reserved stretch: six integers, five numbers
+          // and the name.
+          char* d = out_room(out, 6 * 24 + 5 * FIXED_ROOM + 16 + 32);
+          d = put_int(d, n0 + r.idx[j]);
+          d = put_lit(d, ", ");
+          d = put_int(d, r.idx[j]);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.north);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.east);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, c.lat, 8);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, c.lon, 8);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.depth);
+          d = put_lit(d, ", ");
+          d = put_celsius(d, p.tempr);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.c);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, legs[j].bearing, 1);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, legs[j].dist * 60 * 1852, 1);
+          d = put_lit(d, ", ");
+          d = put_text(d, m->name, 16);
+          out_end(out, put_lit(d, "\n"));
           dist += legs[j].dist;
         }
       });

@@ -250,6 +250,25 @@ inline void out_int(out_t* o, long long v)
 #endif
 }
 
+// "%d", "%ld" at p (24 bytes of room).
+inline char* put_int(char* p, long long v)
+{
+#ifdef TEXTOUT_PRINTF
+  return p + std::snprintf(p, 24, "%lld", v);
+#else
+  return std::to_chars(p, p + 24, v).ptr;
+#endif
+}
+
+// Up to `n` bytes of `s` at p, stopping early at a zero byte ("%.*s").
+inline char* put_text(char* p, const char* s, size_t n)
+{
+  const void* z = std::memchr(s, 0, n);
+  const size_t len = z ? static_cast<size_t>(static_cast<const char*>(z) - s) : n;
+  std::memcpy(p, s, len);
+  return p + len;
+}
+
 // printf, for the few lines that are written once per document.
 inline void out_printf(out_t* o, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 inline void out_printf(out_t* o, const char* fmt, ...)
