@@ -115,7 +115,7 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
           const coord& c = r.c[j];
           // The line in one reserved stretch: six integers, five numbers
           // and the name.
-          char* d = out_room(out, 6 * 24 + 5 * FIXED_ROOM + 16 + 32);
+          char* d = out_room(out, 6 * 12 + 5 * FIXED_ROOM + 16 + 32);
           d = put_int(d, n0 + r.idx[j]);
           d = put_lit(d, ", ");
           d = put_int(d, r.idx[j]);
