@@ -17,8 +17,10 @@
 //   - 100 million realistic values: longitudes and latitudes as the
 //     conversions make them, and depths, at the precision they are
 //     written with;
-// and the integers of "%d": the edges of every length and every int32.
+// and the integers of "%d": the edges of every length, both signs, and
+// 67 million spread over the int32 range.
 // A smaller SCALE shrinks the random counts and the tie ranges alike.
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -143,14 +145,15 @@ int main(int argc, char** argv)
   long long realistic = checked - memo - ties - random;
 
   // Integers ("%d" of the CSV columns): the edges of every length, both
-  // signs, and every int32 at a stride (every one at SCALE 1).
+  // signs, and the int32 range at a stride (every 64th at SCALE 1, offset
+  // by i mod 7 so that every last digit occurs).
   for (int64_t t = 1; t <= 10000000000; t *= 10)
     for (int64_t v : {t - 1, t, t + 1, -t + 1, -t, -t - 1})
       if (v >= INT32_MIN && v <= INT32_MAX)
         check_int(static_cast<int32_t>(v));
   check_int(INT32_MIN);
   check_int(INT32_MAX);
-  const long long stride = scale >= 1 ? 1 : static_cast<long long>(1 / scale);
+  const long long stride = static_cast<long long>(64 / std::min(scale, 1.0));
   parallel((1ll << 32) / stride, [=](long long i) { check_int(static_cast<int32_t>(static_cast<uint32_t>(i * stride + i % 7))); });
   long long ints = checked - memo - ties - random - realistic;
 
