@@ -24,7 +24,7 @@ work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_BENCH=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen floor bench_points fixedcheck > /dev/null
+cmake --build "$build" -j"${BENCH_JOBS:-6}" --target brinecast keelread fixgen floor bench_points fixedcheck > /dev/null
 
 # WALL_S of one run: once INPUT CMD...
 once() {
