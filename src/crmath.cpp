@@ -843,8 +843,9 @@ inline bool pow_approx(double b, double y, cr_approx* a)
 // held as sums of nonoverlapping doubles, whose sums and products are
 // formed exactly (two_sum, two_prod) and then compressed and cut to their
 // five largest words, about 260 bits. It is slow (tens of microseconds a
-// call) and taken about once in 2^45 calls; it is IEEE additions and
-// multiplications in the written order, the same bits in every build.
+// call) and taken by one careful evaluation in about 2^44; it is IEEE
+// additions and multiplications in the written order, the same bits in
+// every build.
 //
 // Its error bound: each operation's cut costs below 2^-250 of its result
 // (compressed words decrease by at least 2^-52 each); the series run until

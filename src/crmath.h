@@ -5,8 +5,8 @@
 // double arithmetic with a proven error bound, which settles the rounding
 // of all but about 2 calls in 1,000; for those in double-double
 // arithmetic (about 100 bits), again with a bound and a rounding test;
-// and where even that cannot decide (about once in 2^45 calls), in
-// multi-word arithmetic of about 260 bits.
+// and where even that cannot decide (one careful evaluation in about
+// 2^44, one call in 2^54), in multi-word arithmetic of about 260 bits.
 //
 // Why not <cmath>: the documents print positions, bearings and distances
 // digit for digit, and C libraries differ in the last bit of sin, cos,
