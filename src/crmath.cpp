@@ -436,8 +436,14 @@ dd log_dd(double b)
 // 2^-14 in every evaluation here): then the rounded ends still enclose
 // the exact value, and rounding is monotonic.
 
+// The fast paths' pieces are inlined into each public function, in every
+// build: clang for wasm32 otherwise keeps several as calls of their own,
+// which cost the web build about an eighth of its conversion time. The
+// operations and their order are the same either way.
+#define CR_FAST [[gnu::always_inline]] inline
+
 // 2^k for k in [-1022, 1023].
-inline double pow2(int k)
+CR_FAST double pow2(int k)
 {
   uint64_t b = static_cast<uint64_t>(k + 1023) << 52;
   double d;
@@ -447,14 +453,14 @@ inline double pow2(int k)
 
 // u = uh + ul for |u| <= 2^-8: uh a multiple of 2^-35 (27 bits), ul
 // exact (below 2^-36).
-inline void split_small(double u, double* uh, double* ul)
+CR_FAST void split_small(double u, double* uh, double* ul)
 {
   constexpr double shifter = 0x1.8p17;
   *uh = (u + shifter) - shifter;
   *ul = u - *uh;
 }
 
-inline bool rounds(const cr_approx& a, double* r)
+CR_FAST bool rounds(const cr_approx& a, double* r)
 {
   double e = a.eps * std::fabs(a.hi);
   double lo = a.hi + (a.lo - e), hi = a.hi + (a.lo + e);
@@ -493,7 +499,7 @@ constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
 // for the direct cos): its nine rounded operations and those in cu and
 // su are each off by at most 2^-53 of 2^-15, 2^-64.9 in all. With the
 // tables and the series: below 2^-64.
-inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
+CR_FAST void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
 {
   const tables& t = tab();
   double jd = round_int(rh * 128);  // the index, as a double for u
@@ -522,7 +528,7 @@ inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double*
 // factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
 // P1 + P2 + P3, below 2^-100: within 2^-70 of r where |rh| >= 2^-30, and
 // nearer to a multiple of pi/2 the fast path declines.
-inline bool reduce_fast(double x, double* rh, double* rl, int* q)
+CR_FAST bool reduce_fast(double x, double* rh, double* rl, int* q)
 {
   double k = round_int(x * (1 / PIO2_H));
   dd r = two_sum(x - k * P1, -(k * P2));
@@ -537,7 +543,7 @@ inline bool reduce_fast(double x, double* rh, double* rl, int* q)
 }
 
 // sin (want_cos false) or cos of finite x.
-inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
+CR_FAST bool sincos_approx(double x, bool want_cos, cr_approx* a)
 {
   double ax = std::fabs(x), sign = 1, rh = ax, rl = 0;
   bool c = want_cos;
@@ -581,7 +587,7 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
 // atan(c + d) >= c / 2); P's and the bracket's rounded operations and
 // coefficients, ten of 2^-53 of 2^-15 in all, give 2^-64.7; with the
 // tables: below 2^-64.
-inline void atan_core(double ah, double al, double* hi, double* lo)
+CR_FAST void atan_core(double ah, double al, double* hi, double* lo)
 {
   const tables& t = tab();
   double jd = round_int(ah * 128);
@@ -602,7 +608,7 @@ inline void atan_core(double ah, double al, double* hi, double* lo)
 // base - atan(ah + al) (minus false: base + atan) as hi + lo, where base
 // (pi / 2 or pi, in double-double within 2^-107) is at least twice the
 // atan: the relative error is at most that of the atan.
-inline void atan_from(dd base, bool minus, double ah, double al, double* hi, double* lo)
+CR_FAST void atan_from(dd base, bool minus, double ah, double al, double* hi, double* lo)
 {
   double h, l;
   atan_core(ah, al, &h, &l);
@@ -618,7 +624,7 @@ inline void atan_from(dd base, bool minus, double ah, double al, double* hi, dou
 // The quotient n / d as qh + ql (|ql| <= 2^-51 |qh|, within 2^-100), for
 // n and d between 2^-500 and 2^500: qh = n (1 / d), the remainder n - qh d
 // is exact (two_prod, Sterbenz), ql its quotient.
-inline void quotient(double n, double d, double* qh, double* ql)
+CR_FAST void quotient(double n, double d, double* qh, double* ql)
 {
   double id = 1 / d;
   double q = n * id;
@@ -627,7 +633,7 @@ inline void quotient(double n, double d, double* qh, double* ql)
   *ql = ((n - p.hi) - p.lo) * id;
 }
 
-inline bool atan_approx(double x, cr_approx* a)
+CR_FAST bool atan_approx(double x, cr_approx* a)
 {
   double ax = std::fabs(x), hi, lo;
   if (ax <= 1) {
@@ -651,7 +657,7 @@ inline bool atan_approx(double x, cr_approx* a)
 
 // atan2 of y and x between 2^-500 and 2^500 in magnitude: atan(|y| / |x|),
 // pi - atan(|y| / |x|), pi/2 -+ atan(|x| / |y|), the quotient at most 1.
-inline bool atan2_approx(double y, double x, cr_approx* a)
+CR_FAST bool atan2_approx(double y, double x, cr_approx* a)
 {
   double ay = std::fabs(y), ax = std::fabs(x), hi, lo, qh, ql;
   if (!(ay > 0x1p-500 && ay < 0x1p500 && ax > 0x1p-500 && ax < 0x1p500))
@@ -678,7 +684,7 @@ inline bool atan2_approx(double y, double x, cr_approx* a)
 // sqrt((1 - |x|) / (1 + |x|)) <= 1 as sh + sl within 2^-99 (the sums and
 // the quotient in double-double, the square root's remainder exact). An
 // error of s adds at most 1.3 times its relative size to atan s.
-inline bool acos_approx(double x, cr_approx* a)
+CR_FAST bool acos_approx(double x, cr_approx* a)
 {
   double ax = std::fabs(x);
   dd n = two_sum(1, -ax), d = two_sum(1, ax);
@@ -707,7 +713,7 @@ inline bool acos_approx(double x, cr_approx* a)
 // (T = T1 + T2 as a multiplier, rh = uh + ul): T1 uh exact, the leading
 // sum exact (T >= 1 > |T1 uh|); the bracket, below 2^-17 of the value,
 // has eleven rounded operations of 2^-53 of it: 2^-67.
-inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
+CR_FAST void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 {
   const tables& t = tab();
   double n = round_int(zh * INV_L);
@@ -729,7 +735,7 @@ inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 
 // The result is normal: 2^scale with scale in [-1021, 1022] times hi in
 // [0.99, 2.01].
-inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
+CR_FAST bool exp_approx(double zh, double zl, double eps, cr_approx* a)
 {
   if (!(std::fabs(zh) < 708))
     return false;
@@ -752,7 +758,7 @@ inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
 // tl's series 2^-68). e LN2_1 is exact, e LN2_2 off by 2^-85; th^2 P is
 // below 2^-16: its and the bracket's roundings, 2^-53 of that each, give
 // 2^-66.3; with the table (-log r within 2^-100): below 2^-65.
-inline void log_core(double b, double* lh, double* ll)
+CR_FAST void log_core(double b, double* lh, double* ll)
 {
   const tables& t = tab();
   int e = 0;
@@ -805,7 +811,7 @@ inline void log_core(double b, double* lh, double* ll)
 // its seven rounded operations and Q's below 2^-72 in all. The bound:
 // 2^-68.5 (absolute) of a result at least 0.989, 2^-68.4 relative.
 constexpr double EPS_POW1 = 0x1p-67;
-inline bool pow_near1_approx(double b, double y, cr_approx* a)
+CR_FAST bool pow_near1_approx(double b, double y, cr_approx* a)
 {
   double lh, ll;
   log_core(b, &lh, &ll);
@@ -821,9 +827,9 @@ inline bool pow_near1_approx(double b, double y, cr_approx* a)
   *a = {t.hi, t.lo + (s.lo + rest), EPS_POW1, 0};
   return true;
 }
-inline bool near1_domain(double b, double y) { return b >= 0.84 && b <= 1.19 && std::fabs(y) <= 0.0625; }
+CR_FAST bool near1_domain(double b, double y) { return b >= 0.84 && b <= 1.19 && std::fabs(y) <= 0.0625; }
 
-inline bool pow_approx(double b, double y, cr_approx* a)
+CR_FAST bool pow_approx(double b, double y, cr_approx* a)
 {
   if (near1_domain(b, y))
     return pow_near1_approx(b, y, a);
