@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The compute floor of a conversion: the Mercator iteration for every
-// point a document holds, plus writing that document's bytes. Reads the
-// archive with the project's reader, then times the two parts apart.
+// The compute floor of a conversion: the Mercator iteration as first
+// written, one point at a time with the C library's functions (glibc's
+// sin, atan, exp and pow), for every point a document holds, plus writing
+// that document's bytes. Reads the archive with the project's reader, then
+// times the parts apart in CPU seconds; beside the floor, the same literal
+// iteration on the correctly rounded functions and the program's own
+// conversion (fsh_positions, in lanes).
 //   floor ARCHIVE DOCUMENT
 // For keelread, whose points need no iteration, the floor is the
 // formatting of every number and time text its documents hold:
 //   floor --adm TRACK.ADM
-#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +28,26 @@
 
 int vlog(const char*, ...) { return 0; }
 
+// CPU seconds of this process.
+static double cpu_s()
+{
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The iteration of literal_merc.h with the C library's functions.
+static double glibc_phi_iterate_merc(const ellipsoid_t* el, double N)
+{
+  double phi = 0, phi0 = 3.141592653589793;
+  for (int i = 0; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
+    phi0 = phi;
+    double esin = el->e * std::sin(phi0);
+    phi = 1.5707963267948966 - 2 * std::atan(std::exp(-N / el->a) * std::pow((1 - esin) / (1 + esin), el->e / 2));
+  }
+  return phi;
+}
+
 // Formats what keelread's CSV lines hold for every point (a time text and
 // four fixed-point numbers) into a buffer in front of /dev/null.
 static int adm_floor(const char* path)
@@ -37,7 +62,7 @@ static int adm_floor(const char* path)
     return 2;
   static char buf[OUT_BUF_SIZE];
   out_t out{open("/dev/null", O_WRONLY), 0, 0, buf};
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = cpu_s();
   for (uint32_t i = 0; i < v.pt_cnt; i++) {
     adm_track_point_t tp = adm_point(&v, i);
     char ts[64];
@@ -49,8 +74,8 @@ static int adm_floor(const char* path)
     out_fixed(&out, adm_point_tempr(&tp), 1);
   }
   out_flush(&out);
-  auto t1 = std::chrono::steady_clock::now();
-  std::printf("points %u format_s %.6f\n", v.pt_cnt, std::chrono::duration<double>(t1 - t0).count());
+  double t1 = cpu_s();
+  std::printf("points %u format_s %.6f\n", v.pt_cnt, t1 - t0);
   return 0;
 }
 
@@ -90,9 +115,16 @@ int main(int argc, char** argv)
       }
 
   const ellipsoid_t el = wgs84();
-  // The floor: the iteration as first written, for every point. Beside it
-  // the program's own conversion, which skips work known exactly.
-  auto t0 = std::chrono::steady_clock::now();
+  // The floor: the iteration as first written with glibc's functions, for
+  // every point; then the same on crmath's; then the program's conversion.
+  double t0 = cpu_s();
+  double sum0 = 0;
+  for (auto [n, e] : pos) {
+    double north_m, lon;
+    raycoord_norm(n, e, &north_m, &lon);
+    sum0 += glibc_phi_iterate_merc(&el, north_m) * 180 / 3.141592653589793 + lon;
+  }
+  double t1 = cpu_s();
   double sum = 0;
   for (auto [n, e] : pos) {
     double north_m, lon;
@@ -100,13 +132,16 @@ int main(int argc, char** argv)
     double lat = literal_phi_iterate_merc(&el, north_m) * 180 / 3.141592653589793;
     sum += lat + lon;
   }
-  auto t1 = std::chrono::steady_clock::now();
+  double t1a = cpu_s();
   double sum2 = 0;
-  for (auto [n, e] : pos) {
-    coord c = fsh_position(&el, n, e);
+  std::vector<fsh_raw_pos> raw(pos.size());
+  for (size_t i = 0; i < pos.size(); i++)
+    raw[i] = {pos[i].first, pos[i].second};
+  std::vector<coord> conv(pos.size());
+  fsh_positions(&el, raw.data(), conv.data(), static_cast<int>(raw.size()));
+  for (const coord& c : conv)
     sum2 += c.lat + c.lon;
-  }
-  auto t1b = std::chrono::steady_clock::now();
+  double t1b = cpu_s();
 
   // The document's bytes, written as the program writes them.
   FILE* f = std::fopen(argv[2], "rb");
@@ -115,16 +150,15 @@ int main(int argc, char** argv)
   for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
     doc.insert(doc.end(), buf, buf + n);
   int null = open("/dev/null", O_WRONLY);
-  auto t2 = std::chrono::steady_clock::now();
+  double t2 = cpu_s();
   for (size_t off = 0; off < doc.size(); off += 1 << 20)
     if (write(null, doc.data() + off, std::min<size_t>(1 << 20, doc.size() - off)) < 0)
       return 2;
-  auto t3 = std::chrono::steady_clock::now();
+  double t3 = cpu_s();
   // Both sums are the same when both give the same positions.
   if (sum != sum2)
     std::fprintf(stderr, "floor: the two conversions differ\n");
-  std::printf("points %zu mercator_s %.6f write_s %.6f program_mercator_s %.6f same %d\n", pos.size(),
-              std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count(),
-              std::chrono::duration<double>(t1b - t1).count(), sum == sum2);
+  std::printf("points %zu mercator_s %.6f write_s %.6f crmath_literal_s %.6f program_mercator_s %.6f same %d glibc_sum %.3f\n",
+              pos.size(), t1 - t0, t3 - t2, t1a - t1, t1b - t1a, sum == sum2, sum0);
   return 0;
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The part of reading an archive's track points that no reader of them can
 // skip: reading and decoding the archive with the project's reader, and
-// converting every written point's stored position to degrees, as the
-// RL90FSH driver and the programs do. Prints the count, the CPU seconds
-// and a sum of the longitudes.
+// converting every written point's stored position to degrees, a
+// segment's points in runs through fsh_positions, as the RL90FSH driver
+// and the programs do. Prints the count, the CPU seconds and a sum of the
+// longitudes.
 //   gdal_positions ARCHIVE
 #include <cstdio>
 #include <ctime>
@@ -31,15 +32,26 @@ int main(int argc, char** argv)
   const ellipsoid_t el = wgs84();
   long n = 0;
   double sum = 0;
+  // A segment's written points in runs, through the batched conversion, as
+  // the driver converts them.
+  fsh_raw_pos raw[FSH_POS_RUN];
+  coord c[FSH_POS_RUN];
   for (int t = 0; t < a.trk_cnt; t++)
-    for (int k = 0; k < a.trk[t].mta.guid_cnt; k++)
-      for (int i = 0; i < a.trk[t].tseg[k].pt_cnt; i++) {
-        fsh_track_point_t p = fsh_track_point(&a.trk[t].tseg[k], i);
-        if (fsh_point_written(&p)) {
-          sum += fsh_position(&el, p.north, p.east).lon;
-          n++;
+    for (int k = 0; k < a.trk[t].mta.guid_cnt; k++) {
+      const track_segment_t* seg = &a.trk[t].tseg[k];
+      for (int i = 0; i < seg->pt_cnt;) {
+        int m = 0;
+        for (; i < seg->pt_cnt && m < FSH_POS_RUN; i++) {
+          fsh_track_point_t p = fsh_track_point(seg, i);
+          if (fsh_point_written(&p))
+            raw[m++] = {p.north, p.east};
         }
+        fsh_positions(&el, raw, c, m);
+        for (int j = 0; j < m; j++)
+          sum += c[j].lon;
+        n += m;
       }
+    }
   fsh_archive_free(&a);
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
   std::printf("%ld %.6f %.1f\n", n, static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9, sum);

@@ -10,9 +10,13 @@
 # brinecast's GPX document, the per-point costs, and the formatter's
 # differential check at full size.
 #   bench/run.sh            (needs gpsbabel and GNU time)
-# The floor of brinecast: the plain Mercator iteration for every written
-# point plus writing the same bytes (bench/floor.cpp); of keelread: the
-# formatting of every number and time text it writes.
+# The floor of brinecast: the Mercator iteration as first written, one
+# point at a time with glibc's functions, for every written point, plus
+# writing the same bytes (bench/floor.cpp); of keelread: the formatting of
+# every number and time text it writes. brinecast and its floor take
+# turns on one core (BENCH_CPU, default 2), in CPU seconds, and the min
+# and the median of seven turns are printed; where the median misses its
+# target, what the remaining time is spent on.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
@@ -20,7 +24,7 @@ work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_BENCH=ON > /dev/null
-cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen floor bench_points fixedcheck > /dev/null
+cmake --build "$build" -j"${BENCH_JOBS:-6}" --target brinecast keelread fixgen floor bench_points fixedcheck > /dev/null
 
 # WALL_S of one run: once INPUT CMD...
 once() {
@@ -64,6 +68,17 @@ printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nf
 "$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
 adm_size=$(stat -c %s "$work/big.adm")
 
+# CPU seconds (user + system) of one run: cpu_once INPUT CMD...
+cpu_once() {
+  local in=$1
+  shift
+  /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" < "$in" > /dev/null 2> /dev/null || true
+  awk '{ print $1 + $2 }' "$work/cpu"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+cpu=${BENCH_CPU:-2}
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min); brinecast and its floor pinned to CPU $cpu"
 fails=0
 printf '%-16s %7s %10s %8s %9s %10s %8s %7s %9s\n' run "wall s" "points/s" "MiB/s" "peak MiB" "- input" "x floor" target "x 4 size"
 row() {  # name wall points bytes peak_kib input_bytes floor target wall4
@@ -87,21 +102,24 @@ for fmt in gpx osm csv; do
   # to /dev/null, as the floor's writes do.
   "$build/src/brinecast" -q -f $fmt < "$work/big.fsh" > "$work/big.$fmt"
   bytes=$(stat -c %s "$work/big.$fmt")
-  # The floor and the program take turns, seven times, so that both see
-  # the same moments of this machine, whose speed drifts by up to 20%;
-  # the best of each is kept.
-  floor=9 w=9
+  # The floor and the program take turns on one core, seven times, so
+  # that both see the same moments of this machine, whose speed drifts by
+  # up to 20%; CPU seconds; the min and the median of each.
+  floors=() ws=() convs=()
   for _ in 1 2 3 4 5 6 7; do
-    read -r _ _ _ merc _ wr _ < <("$build/bench/floor" "$work/big.fsh" "$work/big.$fmt")
-    floor=$(echo "$merc $wr $floor" | awk '{f = $1 + $2; print (f < $3) ? f : $3}')
-    read -r one _ < <(once "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
-    w=$(echo "$one $w" | awk '{print ($1 < $2) ? $1 : $2}')
+    read -r _ _ _ merc _ wr _ _ _ conv _ < <(taskset -c "$cpu" "$build/bench/floor" "$work/big.fsh" "$work/big.$fmt")
+    floors+=("$(awk -v a="$merc" -v b="$wr" 'BEGIN { print a + b }')")
+    convs+=("$conv")
+    ws+=("$(cpu_once "$work/big.fsh" taskset -c "$cpu" "$build/src/brinecast" -q -f $fmt)")
   done
+  floor=$(median "${floors[@]}") w=$(median "${ws[@]}") conv=$(median "${convs[@]}")
+  printf '  %s: brinecast min %.3f median %.3f s CPU; glibc floor min %.3f median %.3f s; ratio of medians %.2f\n' "$fmt" \
+    "$(least "${ws[@]}")" "$w" "$(least "${floors[@]}")" "$floor" "$(awk -v a="$w" -v b="$floor" 'BEGIN { print a / b }')"
   read -r _ m < <(best "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
   read -r w4 _ < <(best "$work/huge.fsh" "$build/src/brinecast" -q -f $fmt)
-  case $fmt in gpx) target=1.20 ;; osm) target=1.35 ;; csv) target=2.00 ;; esac
+  case $fmt in gpx) target=1.10 ;; osm) target=1.15 ;; csv) target=1.60 ;; esac
   row "brinecast -f $fmt" "$w" "$big_points" "$bytes" "$m" "$size" "$floor" "$target" "$w4"
-  results+=("$fmt $w $floor $target $w4 $m")
+  results+=("$fmt $w $floor $target $w4 $m $conv")
   [ $fmt = gpx ] || rm -f "$work/big.$fmt"
 done
 for fmt in osm csv; do
@@ -120,11 +138,17 @@ done
 
 echo "targets:"
 for r in "${results[@]}"; do
-  read -r name w floor target w4 m <<< "$r"
+  read -r name w floor target w4 m conv <<< "$r"
   case $name in
     kr*) check "keelread -f ${name#kr}, time over its formatting" "$(awk -v w="$w" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')" "<=" 1.5 ;;
     *)
-      check "brinecast -f $name, time over the floor" "$(awk -v w="$w" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')" "<=" "$target"
+      check "brinecast -f $name, CPU time over the glibc floor (medians)" "$(awk -v w="$w" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')" "<=" "$target"
+      # Where the target is missed: the conversion in lanes (measured in
+      # bench/floor), the rest of the run (reading, the legs for csv, the
+      # formatting and writing), beside the floor.
+      awk -v w="$w" -v f="$floor" -v t="$target" -v c="$conv" 'BEGIN { if (w / f > t)
+        printf "        spent: positions in lanes %.3f s (glibc iteration %.3f s of the floor), the rest of the run (reading, %s, formatting, writing) %.3f s\n",
+          c, f, "legs", w - c }' 
       check "brinecast -f $name, 4x archive over 1x" "$(awk -v a="$w4" -v b="$w" 'BEGIN { printf "%.2f", a / b }')" "<=" 4.4
       check "brinecast -f $name, peak memory - input (MiB)" "$(awk -v m="$m" -v i="$size" 'BEGIN { printf "%.1f", (m * 1024 - i) / 1048576 }')" "<=" 16
       ;;

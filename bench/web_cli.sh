@@ -5,8 +5,15 @@
 # written) and its 1,000,000-point ADM file, converted by the native
 # program and by the WebAssembly module through the node runner
 # (node build/web/cli.mjs, as a user types it, node's start and the
-# module's compilation included), taking turns, best of five each.
-#   bench/web_cli.sh
+# module's compilation included). The two take turns on one core
+# (BENCH_CPU, default 2), seven times, in CPU seconds (user + system, all
+# of node's threads); the min and the median of each are printed, and the
+# runner's median against native's, target 1.4x. Where a run misses it,
+# what the runner's time is spent on: node's start with the module's
+# compilation and instantiation (the runner printing the program's help,
+# which converts nothing), the conversion itself beside native's, and the
+# largest shares of one run under node's sampling profiler.
+#   bench/web_cli.sh      (needs node, GNU time, taskset)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench-web
@@ -14,16 +21,18 @@ work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_WEB=ON -DBRINE_TESTS=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" --target brinecast keelread fixgen web_modules > /dev/null
+cmake --build "$build" -j"${BENCH_JOBS:-6}" --target brinecast keelread fixgen web_modules > /dev/null
 
-# wall seconds of one run: once INPUT CMD...
-once() {
-  local in=$1 t0
+cpu=${BENCH_CPU:-2}
+# CPU seconds (user + system) of one run on the pinned core: cpu_once INPUT CMD...
+cpu_once() {
+  local in=$1
   shift
-  t0=$EPOCHREALTIME
-  "$@" < "$in" > /dev/null 2> /dev/null || true
-  awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'
+  /usr/bin/time -f '%U %S' -o "$work/cpu" taskset -c "$cpu" "$@" < "$in" > /dev/null 2> /dev/null || true
+  awk '{ print $1 + $2 }' "$work/cpu"
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
 printf 'archive flobs=auto\ngenerate waypoints=300 tracks=54 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' \
   > "$work/big.txt"
@@ -33,19 +42,54 @@ printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nf
 "$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(date -u +%F), node $(node --version)"
-printf '%-22s %9s %9s %7s\n' run "native s" "web s" "web/nat"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min); native and runner pinned to CPU $cpu, CPU seconds, 7 turns"
+# The runner's fixed cost: node's start, the module's compilation and
+# instantiation, per program.
+for prog in brinecast keelread; do
+  s=()
+  for _ in 1 2 3 4 5 6 7; do
+    s+=("$(cpu_once /dev/null node "$build/web/cli.mjs" $prog -h)")
+  done
+  eval "start_$prog=$(median "${s[@]}")"
+done
+printf '%-22s %17s %17s %8s %7s\n' run "native min/med s" "runner min/med s" "run/nat" target
+fails=0
 for run in "brinecast -q -f gpx" "brinecast -q -f osm" "brinecast -q -f csv" "keelread -f osm" "keelread -f csv"; do
   read -r prog args <<< "$run"
   in=$work/big.fsh
   [ "$prog" = keelread ] && in=$work/big.adm
-  n=999 w=999
-  for _ in 1 2 3 4 5; do
+  ns=() ws=()
+  for _ in 1 2 3 4 5 6 7; do
     # shellcheck disable=SC2086
-    t=$(once "$in" "$build/src/$prog" $args)
-    n=$(echo "$t $n" | awk '{print ($1 < $2) ? $1 : $2}')
+    ns+=("$(cpu_once "$in" "$build/src/$prog" $args)")
     # shellcheck disable=SC2086
-    t=$(once "$in" node "$build/web/cli.mjs" "$prog" $args)
-    w=$(echo "$t $w" | awk '{print ($1 < $2) ? $1 : $2}')
+    ws+=("$(cpu_once "$in" node "$build/web/cli.mjs" "$prog" $args)")
   done
-  awk -v r="$run" -v n="$n" -v w="$w" 'BEGIN { printf "%-22s %9.3f %9.3f %7.2f\n", r, n, w, w / n }'
+  n=$(median "${ns[@]}") w=$(median "${ws[@]}")
+  start=start_$prog
+  missed=0
+  awk -v r="$run" -v n0="$(least "${ns[@]}")" -v n="$n" -v w0="$(least "${ws[@]}")" -v w="$w" -v s="${!start}" 'BEGIN {
+      x = w / n
+      printf "%-22s %8.3f %8.3f %8.3f %8.3f %7.2fx %6.2fx%s\n", r, n0, n, w0, w, x, 1.4, (x <= 1.4) ? "" : " MISSED"
+      if (x > 1.4)
+        printf "        spent: node start, compilation, instantiation %.3f s; the conversion in the module %.3f s, %.2fx native'"'"'s %.3f s\n", s, w - s, (w - s) / n, n
+      exit !(x <= 1.4) }' || missed=1
+  if [ $missed = 1 ]; then
+    fails=$((fails + 1))
+    # One more run under node's sampling profiler: the module's functions
+    # with the largest shares of the samples.
+    rm -rf "$work/prof"
+    # shellcheck disable=SC2086
+    taskset -c "$cpu" node --cpu-prof --cpu-prof-dir="$work/prof" "$build/web/cli.mjs" "$prog" $args < "$in" > /dev/null 2>&1 || true
+    node -e '
+      const fs = require("fs"), dir = process.argv[1];
+      const p = JSON.parse(fs.readFileSync(dir + "/" + fs.readdirSync(dir)[0]));
+      const name = new Map(p.nodes.map((n) => [n.id, n.callFrame.functionName || "(node)"]));
+      const count = new Map();
+      for (const id of p.samples) count.set(name.get(id), (count.get(name.get(id)) || 0) + 1);
+      const top = [...count].sort((a, b) => b[1] - a[1]).slice(0, 8);
+      console.log("        profile: " + top.map(([f, c]) => `${f.replace(/\(anonymous namespace\)::/g, "").replace(/\(.*/, "")} ${(100 * c / p.samples.length).toFixed(0)}%`).join(", "));
+    ' "$work/prof"
+  fi
 done
+[ "$fails" = 0 ]

@@ -115,11 +115,13 @@ struct raw_box {
     {
         if (!any)
             return false;
-        coord lo = fsh_position(el, n0, e0), hi = fsh_position(el, n1, e1);
-        env->MinX = lo.lon;
-        env->MaxX = hi.lon;
-        env->MinY = lo.lat;
-        env->MaxY = hi.lat;
+        const fsh_raw_pos raw[2] = {{n0, e0}, {n1, e1}};
+        coord c[2];
+        fsh_positions(el, raw, c, 2);
+        env->MinX = c[0].lon;
+        env->MaxX = c[1].lon;
+        env->MinY = c[0].lat;
+        env->MaxY = c[1].lat;
         return true;
     }
 };
@@ -619,7 +621,11 @@ class OGRFshLayer : public OGRBrineLayer
     template <class Sink>
     void SetPoint(Sink& s, int32_t north, int32_t east, int32_t depth)
     {
-        coord c = fsh_position(&m_a->el, north, east);
+        SetPointAt(s, fsh_position(&m_a->el, north, east), depth);
+    }
+    template <class Sink>
+    void SetPointAt(Sink& s, coord c, int32_t depth)
+    {
         if (!m_a->depth_z) {
             s.set_point(c.lon, c.lat);
         } else if (depth != FSH_NO_DEPTH) {
@@ -766,11 +772,15 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             uint64_t guid;
             fsh_wpt_data_t w;
             raw_box rb;
+            std::vector<fsh_raw_pos> raw;
             for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &w);) {
-                coord c = fsh_position(&m_a->el, w.north, w.east);
-                line->addPoint(c.lon, c.lat);
+                raw.push_back({w.north, w.east});
                 rb.add(w.north, w.east);
             }
+            std::vector<coord> c(raw.size());
+            fsh_positions(&m_a->el, raw.data(), c.data(), static_cast<int>(raw.size()));
+            for (const coord& p : c)
+                line->addPoint(p.lon, p.lat);
             f->SetField(3, line->getNumPoints());
             // A route of one waypoint (or of one place) has no line: an
             // empty one, as GDAL's GPX driver gives a route without points.
@@ -932,17 +942,18 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
             // once, not grown a point at a time (GDAL 3.6 reallocates the
             // array for every point added).
             auto* line = new OGRLineString();
-            line->setNumPoints(e->written, FALSE);
-            int n = 0;
-            for (int i = 0; i < seg.pt_cnt && n < e->written; i++) {
+            std::vector<fsh_raw_pos> raw;
+            raw.reserve(e->written);
+            for (int i = 0; i < seg.pt_cnt && static_cast<int>(raw.size()) < e->written; i++) {
                 fsh_track_point_t p = fsh_track_point(&seg, i);
-                if (!fsh_point_written(&p))
-                    continue;
-                coord c = fsh_position(&m_a->el, p.north, p.east);
-                line->setPoint(n++, c.lon, c.lat);
+                if (fsh_point_written(&p))
+                    raw.push_back({p.north, p.east});
             }
-            if (n < line->getNumPoints())
-                line->setNumPoints(n);  // the file changed since it was opened
+            std::vector<coord> c(raw.size());
+            fsh_positions(&m_a->el, raw.data(), c.data(), static_cast<int>(raw.size()));
+            line->setNumPoints(static_cast<int>(c.size()), FALSE);
+            for (size_t n = 0; n < c.size(); n++)
+                line->setPoint(static_cast<int>(n), c[n].lon, c[n].lat);
             if (line->getNumPoints() > 1)
                 ml->addGeometryDirectly(line);
             else
@@ -1012,7 +1023,36 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
             s.set_real(4, fsh_depth_m(m_p.depth));
         if (m_p.tempr != FSH_NO_TEMPR)
             s.set_real(5, fsh_celsius(m_p.tempr));
-        SetPoint(s, m_p.north, m_p.east, m_p.depth);
+        SetPointAt(s, Position(), m_p.depth);
+    }
+    // The positions of the segment's written points from the cursor's on,
+    // converted as one run (fsh_positions) when the cursor's point is not
+    // the next one held; an entry is taken only where its stored position
+    // is the cursor point's, of which the degrees are a function alone.
+    int m_ahead_n = 0, m_ahead_at = 0;
+    int m_ahead_i[FSH_POS_RUN];
+    fsh_raw_pos m_ahead_raw[FSH_POS_RUN];
+    coord m_ahead[FSH_POS_RUN];
+    coord Position()
+    {
+        auto held = [&] {
+            return m_ahead_at < m_ahead_n && m_ahead_i[m_ahead_at] == m_i && m_ahead_raw[m_ahead_at].north == m_p.north &&
+                   m_ahead_raw[m_ahead_at].east == m_p.east;
+        };
+        if (!held()) {
+            m_ahead_n = m_ahead_at = 0;
+            for (int i = m_i; i < m_seg.pt_cnt && m_ahead_n < FSH_POS_RUN; i++) {
+                fsh_track_point_t p = i == m_i ? m_p : fsh_track_point(&m_seg, i);
+                if (!fsh_point_written(&p))
+                    continue;
+                m_ahead_i[m_ahead_n] = i;
+                m_ahead_raw[m_ahead_n++] = {p.north, p.east};
+            }
+            fsh_positions(&m_a->el, m_ahead_raw, m_ahead, m_ahead_n);
+            if (!held())  // not a point of m_seg: on its own
+                return fsh_position(&m_a->el, m_p.north, m_p.east);
+        }
+        return m_ahead[m_ahead_at++];
     }
     bool Next(OGRFeature** out) override { return NextPoint(this, out); }
     brine_arrow::source* ArrowSource() override { return this; }

@@ -17,9 +17,8 @@ static void out_hexdump(out_t* out, const void* buf, int len)
 }
 
 // One data line of a waypoint or a route waypoint.
-static void csv_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t guid)
+static void csv_wpt(out_t* out, const fsh_wpt_data_t* wpd, coord c, int64_t guid)
 {
-  coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24];
   fsh_timetostr(&wpd->ts, ts, sizeof ts);
 
@@ -56,10 +55,9 @@ static void csv_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t*
   out_lit(out,
           "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
           "# GUID, LAT, LON, SYM, TEMPR [C], DEPTH [cm], NAME, COMMENT, TIMESTAMP\n");
-  uint64_t guid;
-  fsh_wpt_data_t wpd;
-  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    csv_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+  waypoint_runs(out, blk, el, [&](uint64_t guid, const fsh_wpt_data_t* w, coord c) {
+    csv_wpt(out, w, c, static_cast<int64_t>(guid));
+  });
   out_lit(out, "# ----- END WAYPOINTS TYPE 0x01 -----\n");
 }
 
@@ -106,48 +104,46 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
       const track_segment_t* seg = &trk[t].tseg[k];
       out_lit(out, "# ----- BEGIN TRACKSEG -----\n");
       double dist = 0;
-      bool have_prev = false;
-      coord prev{};
-      coord_trig prev_t{};
-      for (int i = 0; i < seg->pt_cnt; i++, n++) {
-        fsh_track_point_t p = fsh_track_point(seg, i);
-        if (!fsh_point_written(&p))
-          continue;
-        coord c = fsh_position(el, p.north, p.east);
-        coord_trig c_t = coord_trig_of(&c);
-        pcoord leg{0, 0};
-        if (have_prev)
-          leg = coord_diff_trig(&prev, &prev_t, &c, &c_t);
-        prev = c;
-        prev_t = c_t;
-        have_prev = true;
-
-        out_int(out, n);
-        out_lit(out, ", ");
-        out_int(out, i);
-        out_lit(out, ", ");
-        out_int(out, p.north);
-        out_lit(out, ", ");
-        out_int(out, p.east);
-        out_lit(out, ", ");
-        out_fixed(out, c.lat, 8);
-        out_lit(out, ", ");
-        out_fixed(out, c.lon, 8);
-        out_lit(out, ", ");
-        out_int(out, p.depth);
-        out_lit(out, ", ");
-        out_celsius(out, p.tempr);
-        out_lit(out, ", ");
-        out_int(out, p.c);
-        out_lit(out, ", ");
-        out_fixed(out, leg.bearing, 1);
-        out_lit(out, ", ");
-        out_fixed(out, leg.dist * 60 * 1852, 1);
-        out_lit(out, ", ");
-        out_text(out, m->name, 16);
-        out_lit(out, "\n");
-        dist += leg.dist;
-      }
+      leg_walk walk;
+      // n counts the points as stored, written or not.
+      const int n0 = n;
+      segment_runs(el, seg, [&](const point_run& r) {
+        pcoord legs[FSH_POS_RUN];
+        coord_legs(&walk, r.c, legs, r.n);
+        for (int j = 0; j < r.n; j++) {
+          const fsh_track_point_t& p = r.p[j];
+          const coord& c = r.c[j];
+          // The line in one reserved stretch: six integers, five numbers
+          // and the name.
+          char* d = out_room(out, 6 * 12 + 5 * FIXED_ROOM + 16 + 32);
+          d = put_int(d, n0 + r.idx[j]);
+          d = put_lit(d, ", ");
+          d = put_int(d, r.idx[j]);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.north);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.east);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, c.lat, 8);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, c.lon, 8);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.depth);
+          d = put_lit(d, ", ");
+          d = put_celsius(d, p.tempr);
+          d = put_lit(d, ", ");
+          d = put_int(d, p.c);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, legs[j].bearing, 1);
+          d = put_lit(d, ", ");
+          d = put_fixed(d, legs[j].dist * 60 * 1852, 1);
+          d = put_lit(d, ", ");
+          d = put_text(d, m->name, 16);
+          out_end(out, put_lit(d, "\n"));
+          dist += legs[j].dist;
+        }
+      });
+      n += seg->pt_cnt;
       out_lit(out, "# distance = ");
       out_distance(out, dist);
       out_lit(out, "# ----- END TRACKSEG -----\n");
@@ -211,10 +207,9 @@ static void csv_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoi
     out_lit(out, "\n# guid_cnt ");
     out_int(out, rt->hdr.guid_cnt);
     out_lit(out, "\n");
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    for (fsh_rwpt_iter it = fsh_route_wpts(rt); fsh_route_wpt_next(&it, &guid, &wpd);)
-      csv_wpt(out, &wpd, el, static_cast<int64_t>(guid));
+    route_wpt_runs(out, rt, el, [&](uint64_t guid, const fsh_wpt_data_t* w, coord c) {
+      csv_wpt(out, w, c, static_cast<int64_t>(guid));
+    });
   }
 }
 

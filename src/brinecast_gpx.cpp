@@ -16,10 +16,9 @@ static void gpx_start(out_t* out)
 }
 
 // A wpt element, or (type FSH_BLK_ROUTE) a rtept.
-static void gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int type)
+static void gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, coord c, int type)
 {
   const char* elem = type == FSH_BLK_WPT ? "wpt" : "rtept";
-  coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[64], name[64], cmt[64];
   fsh_timetostr(&wpd->ts, ts, sizeof ts);
   esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, GPX_ESC);
@@ -50,10 +49,7 @@ static void gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el
 
 static void gpx_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
 {
-  uint64_t guid;
-  fsh_wpt_data_t wpd;
-  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    gpx_wpt(out, &wpd, el, FSH_BLK_WPT);
+  waypoint_runs(out, blk, el, [&](uint64_t, const fsh_wpt_data_t* w, coord c) { gpx_wpt(out, w, c, FSH_BLK_WPT); });
 }
 
 static void gpx_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
@@ -67,10 +63,8 @@ static void gpx_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoi
     out_lit(out, "</name>\n      <cmt>");
     out_str(out, cmt);
     out_lit(out, "</cmt>\n");
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
-      gpx_wpt(out, &wpd, el, FSH_BLK_ROUTE);
+    route_wpt_runs(out, &rte[r], el,
+                   [&](uint64_t, const fsh_wpt_data_t* w, coord c) { gpx_wpt(out, w, c, FSH_BLK_ROUTE); });
     out_lit(out, "   </rte>\n");
   }
 }
@@ -84,21 +78,18 @@ static void gpx_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
     out_str(out, name);
     out_lit(out, "</name>\n  <trkseg>\n");
     for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
-      const track_segment_t* seg = &trk[t].tseg[k];
-      for (int i = 0; i < seg->pt_cnt; i++) {
-        fsh_track_point_t p = fsh_track_point(seg, i);
-        if (!fsh_point_written(&p))
-          continue;
-        coord c = fsh_position(el, p.north, p.east);
-        char* d = out_room(out, 3 * FIXED_ROOM + 64);
-        d = put_lit(d, "   <trkpt lat=\"");
-        d = put_fixed(d, c.lat, 8);
-        d = put_lit(d, "\" lon=\"");
-        d = put_fixed(d, c.lon, 8);
-        d = put_lit(d, "\">\n    <ele>");
-        d = put_depth_ele(d, p.depth);
-        out_end(out, put_lit(d, "</ele>\n   </trkpt>\n"));
-      }
+      segment_runs(el, &trk[t].tseg[k], [&](const point_run& r) {
+        for (int j = 0; j < r.n; j++) {
+          char* d = out_room(out, 3 * FIXED_ROOM + 64);
+          d = put_lit(d, "   <trkpt lat=\"");
+          d = put_fixed(d, r.c[j].lat, 8);
+          d = put_lit(d, "\" lon=\"");
+          d = put_fixed(d, r.c[j].lon, 8);
+          d = put_lit(d, "\">\n    <ele>");
+          d = put_depth_ele(d, r.p[j].depth);
+          out_end(out, put_lit(d, "</ele>\n   </trkpt>\n"));
+        }
+      });
     }
     out_lit(out, "  </trkseg>\n </trk>\n");
   }

@@ -42,9 +42,8 @@ static void out_sounding(out_t* out, int32_t depth)
 }
 
 // The node of a waypoint or a route waypoint.
-static void osm_wpt_node(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_t* el, int64_t id, const char* wpt_type)
+static void osm_wpt_node(out_t* out, const fsh_wpt_data_t* wpd, coord c, int64_t id, const char* wpt_type)
 {
-  coord c = fsh_position(el, wpd->north, wpd->east);
   char ts[24], name[64], cmt[64];
   fsh_timetostr(&wpd->ts, ts, sizeof ts);
   esc_txt(wpd->txt_data, wpd->name_len, name, sizeof name, OSM_ESC);
@@ -74,10 +73,8 @@ static void osm_wpt_node(out_t* out, const fsh_wpt_data_t* wpd, const ellipsoid_
 
 static void osm_waypoint_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el, osm_ids* ids)
 {
-  uint64_t guid;
-  fsh_wpt_data_t wpd;
-  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
-    osm_wpt_node(out, &wpd, el, next_id(ids), "waypoint");
+  waypoint_runs(out, blk, el,
+                [&](uint64_t, const fsh_wpt_data_t* w, coord c) { osm_wpt_node(out, w, c, next_id(ids), "waypoint"); });
 }
 
 // A track point's node: what osm_wpt_node writes for a waypoint record
@@ -85,9 +82,8 @@ static void osm_waypoint_nodes(out_t* out, const fsh_block_t* blk, const ellipso
 // day 0, 1970-01-01T00:00:00Z; empty name and description; no
 // temperature), with everything that is the same for every such node
 // written as one literal.
-static void track_point_node(out_t* out, const ellipsoid_t* el, int64_t id, const fsh_track_point_t* p)
+static void track_point_node(out_t* out, coord c, int64_t id, const fsh_track_point_t* p)
 {
-  coord c = fsh_position(el, p->north, p->east);
   out_lit(out, "   <node id=\"");
   out_int(out, id);
   char* d = out_room(out, 3 * FIXED_ROOM + 256);
@@ -112,12 +108,10 @@ static void osm_track_nodes(out_t* out, const track_t* trk, int cnt, const ellip
 {
   for (int t = 0; t < cnt; t++) {
     for (int k = 0; k < trk[t].mta.guid_cnt; k++) {
-      const track_segment_t* seg = &trk[t].tseg[k];
-      for (int i = 0; i < seg->pt_cnt; i++) {
-        fsh_track_point_t p = fsh_track_point(seg, i);
-        if (fsh_point_written(&p))
-          track_point_node(out, el, next_id(ids), &p);
-      }
+      segment_runs(el, &trk[t].tseg[k], [&](const point_run& r) {
+        for (int j = 0; j < r.n; j++)
+          track_point_node(out, r.c[j], next_id(ids), &r.p[j]);
+      });
     }
     skip_after_nodes(ids);
   }
@@ -126,10 +120,9 @@ static void osm_track_nodes(out_t* out, const track_t* trk, int cnt, const ellip
 static void osm_route_nodes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el, osm_ids* ids)
 {
   for (int r = 0; r < cnt; r++) {
-    uint64_t guid;
-    fsh_wpt_data_t wpd;
-    for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
-      osm_wpt_node(out, &wpd, el, next_id(ids), "routepoint");
+    route_wpt_runs(out, &rte[r], el, [&](uint64_t, const fsh_wpt_data_t* w, coord c) {
+      osm_wpt_node(out, w, c, next_id(ids), "routepoint");
+    });
     skip_after_nodes(ids);
   }
 }

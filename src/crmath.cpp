@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -198,6 +199,45 @@ inline head head_of(dd x)
   return h;
 }
 
+// The careful path's error bound. Its double-double operations, with u =
+// 2^-53 (Joldes, Muller and Popescu, "Tight and rigorous error bounds for
+// basic building blocks of double-word arithmetic", 2017, for these very
+// algorithms): add within 3u^2 + 13u^3 < 2^-104.4 of the exact sum,
+// whatever the cancellation; add_d within 2u^2 = 2^-105; mul_d within
+// 1.5u^2 < 2^-105.4; mul (the three-product form) within 7u^2 < 2^-103.1;
+// div (three quotients, each remainder an exact difference up to a mul_d)
+// within about 10u^2 < 2^-102.6; all relative. The tables below are
+// computed once by these operations from series whose truncation is below
+// 2^-110; rather than bounding that long chain, the test
+// Tables.EntriesAndSplitConstantsAgainstLibquadmath holds every entry to
+// libquadmath: sin128, cos128, atan128, log64 and logr_l within 2^-103,
+// exp2_128 within 2^-100 (its series is squared four times), inv, c24 and
+// c120 within 2^-104, the three-part constants within 2^-112.
+// Each careful evaluation is then a short fixed chain on top:
+// - sin, cos: the reduction r = x - k pi/2 is exact up to k (PIO2_L's
+//   rounding and pi/2's own 2^-160), |k| 2^-158 absolute, and two adds
+//   (2 x 2^-104.4 of r); then sin(c + u) = S cos u + C sin u (or the cos
+//   form) with |u| <= 1/256: the series of u are below 2^-16 of the value,
+//   so their operations count for 2^-16 of theirs; two table values
+//   (2 x 2^-103), two muls (2 x 2^-103.1) and an add without cancellation
+//   (2^-104.4): below 2^-100.5 + |k| 2^-158 / |r| in all (2^-100 for
+//   |x| < 8, where |r| >= 2^-56); the rounding test is given that bound
+//   with |r| as computed, so it holds for every |x| below 2^20.
+// - exp: n ln2/128 from the 160-bit ln 2 (exact products, 2^-104 of r),
+//   a series of |r| <= 2^-8 whose operations are below 2^-8 of the value,
+//   the table (2^-100) and one mul and add: below 2^-99.5.
+// - atan: one div (2^-102.6), the series of |v| <= 1/256, the table
+//   (2^-103) and the add (2^-104.4), then pi/2 - (which at most doubles a
+//   relative error, the atan being at most half of pi/2 there): 2^-100.
+// - acos: the quotient and square root (2^-102), atan (2^-100), times 2.
+// - pow: log b (table, series, e ln 2: 2^-101 of log b) times y, then
+//   exp: its error plus |y log b| times the log's, below 2^-99 here.
+// - pow for large |y log b|: the log's 2^-101 becomes |z| 2^-101 of the
+//   power (z = y log b), which the rounding test adds.
+// A rounding test with these bounds (EPS_DD) settles all but the values
+// within them of a midpoint between two doubles; those go to the last
+// resort below (among the published worst cases, exp(0x1.3ee2368bc0548p+0),
+// 2^-102.4 from a midpoint, and acos(0x1.4182199998587p-1), 2^-107.2).
 struct tables {
   dd sin128[202], cos128[202];  // sin and cos of j / 128, up to 201/128 < pi/2
   head sin1[202], cos1[202];    // the same as multipliers
@@ -396,8 +436,14 @@ dd log_dd(double b)
 // 2^-14 in every evaluation here): then the rounded ends still enclose
 // the exact value, and rounding is monotonic.
 
+// The fast paths' pieces are inlined into each public function, in every
+// build: clang for wasm32 otherwise keeps several as calls of their own,
+// which cost the web build about an eighth of its conversion time. The
+// operations and their order are the same either way.
+#define CR_FAST [[gnu::always_inline]] inline
+
 // 2^k for k in [-1022, 1023].
-inline double pow2(int k)
+CR_FAST double pow2(int k)
 {
   uint64_t b = static_cast<uint64_t>(k + 1023) << 52;
   double d;
@@ -407,14 +453,14 @@ inline double pow2(int k)
 
 // u = uh + ul for |u| <= 2^-8: uh a multiple of 2^-35 (27 bits), ul
 // exact (below 2^-36).
-inline void split_small(double u, double* uh, double* ul)
+CR_FAST void split_small(double u, double* uh, double* ul)
 {
   constexpr double shifter = 0x1.8p17;
   *uh = (u + shifter) - shifter;
   *ul = u - *uh;
 }
 
-inline bool rounds(const cr_approx& a, double* r)
+CR_FAST bool rounds(const cr_approx& a, double* r)
 {
   double e = a.eps * std::fabs(a.hi);
   double lo = a.hi + (a.lo - e), hi = a.hi + (a.lo + e);
@@ -453,7 +499,7 @@ constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
 // for the direct cos): its nine rounded operations and those in cu and
 // su are each off by at most 2^-53 of 2^-15, 2^-64.9 in all. With the
 // tables and the series: below 2^-64.
-inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
+CR_FAST void sincos_core(double rh, double rl, bool want_cos, double* hi, double* lo)
 {
   const tables& t = tab();
   double jd = round_int(rh * 128);  // the index, as a double for u
@@ -482,7 +528,7 @@ inline void sincos_core(double rh, double rl, bool want_cos, double* hi, double*
 // factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
 // P1 + P2 + P3, below 2^-100: within 2^-70 of r where |rh| >= 2^-30, and
 // nearer to a multiple of pi/2 the fast path declines.
-inline bool reduce_fast(double x, double* rh, double* rl, int* q)
+CR_FAST bool reduce_fast(double x, double* rh, double* rl, int* q)
 {
   double k = round_int(x * (1 / PIO2_H));
   dd r = two_sum(x - k * P1, -(k * P2));
@@ -497,7 +543,7 @@ inline bool reduce_fast(double x, double* rh, double* rl, int* q)
 }
 
 // sin (want_cos false) or cos of finite x.
-inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
+CR_FAST bool sincos_approx(double x, bool want_cos, cr_approx* a)
 {
   double ax = std::fabs(x), sign = 1, rh = ax, rl = 0;
   bool c = want_cos;
@@ -541,7 +587,7 @@ inline bool sincos_approx(double x, bool want_cos, cr_approx* a)
 // atan(c + d) >= c / 2); P's and the bracket's rounded operations and
 // coefficients, ten of 2^-53 of 2^-15 in all, give 2^-64.7; with the
 // tables: below 2^-64.
-inline void atan_core(double ah, double al, double* hi, double* lo)
+CR_FAST void atan_core(double ah, double al, double* hi, double* lo)
 {
   const tables& t = tab();
   double jd = round_int(ah * 128);
@@ -562,7 +608,7 @@ inline void atan_core(double ah, double al, double* hi, double* lo)
 // base - atan(ah + al) (minus false: base + atan) as hi + lo, where base
 // (pi / 2 or pi, in double-double within 2^-107) is at least twice the
 // atan: the relative error is at most that of the atan.
-inline void atan_from(dd base, bool minus, double ah, double al, double* hi, double* lo)
+CR_FAST void atan_from(dd base, bool minus, double ah, double al, double* hi, double* lo)
 {
   double h, l;
   atan_core(ah, al, &h, &l);
@@ -578,7 +624,7 @@ inline void atan_from(dd base, bool minus, double ah, double al, double* hi, dou
 // The quotient n / d as qh + ql (|ql| <= 2^-51 |qh|, within 2^-100), for
 // n and d between 2^-500 and 2^500: qh = n (1 / d), the remainder n - qh d
 // is exact (two_prod, Sterbenz), ql its quotient.
-inline void quotient(double n, double d, double* qh, double* ql)
+CR_FAST void quotient(double n, double d, double* qh, double* ql)
 {
   double id = 1 / d;
   double q = n * id;
@@ -587,7 +633,7 @@ inline void quotient(double n, double d, double* qh, double* ql)
   *ql = ((n - p.hi) - p.lo) * id;
 }
 
-inline bool atan_approx(double x, cr_approx* a)
+CR_FAST bool atan_approx(double x, cr_approx* a)
 {
   double ax = std::fabs(x), hi, lo;
   if (ax <= 1) {
@@ -611,7 +657,7 @@ inline bool atan_approx(double x, cr_approx* a)
 
 // atan2 of y and x between 2^-500 and 2^500 in magnitude: atan(|y| / |x|),
 // pi - atan(|y| / |x|), pi/2 -+ atan(|x| / |y|), the quotient at most 1.
-inline bool atan2_approx(double y, double x, cr_approx* a)
+CR_FAST bool atan2_approx(double y, double x, cr_approx* a)
 {
   double ay = std::fabs(y), ax = std::fabs(x), hi, lo, qh, ql;
   if (!(ay > 0x1p-500 && ay < 0x1p500 && ax > 0x1p-500 && ax < 0x1p500))
@@ -638,7 +684,7 @@ inline bool atan2_approx(double y, double x, cr_approx* a)
 // sqrt((1 - |x|) / (1 + |x|)) <= 1 as sh + sl within 2^-99 (the sums and
 // the quotient in double-double, the square root's remainder exact). An
 // error of s adds at most 1.3 times its relative size to atan s.
-inline bool acos_approx(double x, cr_approx* a)
+CR_FAST bool acos_approx(double x, cr_approx* a)
 {
   double ax = std::fabs(x);
   dd n = two_sum(1, -ax), d = two_sum(1, ax);
@@ -667,7 +713,7 @@ inline bool acos_approx(double x, cr_approx* a)
 // (T = T1 + T2 as a multiplier, rh = uh + ul): T1 uh exact, the leading
 // sum exact (T >= 1 > |T1 uh|); the bracket, below 2^-17 of the value,
 // has eleven rounded operations of 2^-53 of it: 2^-67.
-inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
+CR_FAST void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 {
   const tables& t = tab();
   double n = round_int(zh * INV_L);
@@ -689,7 +735,7 @@ inline void exp_core(double zh, double zl, double* hi, double* lo, int* scale)
 
 // The result is normal: 2^scale with scale in [-1021, 1022] times hi in
 // [0.99, 2.01].
-inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
+CR_FAST bool exp_approx(double zh, double zl, double eps, cr_approx* a)
 {
   if (!(std::fabs(zh) < 708))
     return false;
@@ -712,7 +758,7 @@ inline bool exp_approx(double zh, double zl, double eps, cr_approx* a)
 // tl's series 2^-68). e LN2_1 is exact, e LN2_2 off by 2^-85; th^2 P is
 // below 2^-16: its and the bracket's roundings, 2^-53 of that each, give
 // 2^-66.3; with the table (-log r within 2^-100): below 2^-65.
-inline void log_core(double b, double* lh, double* ll)
+CR_FAST void log_core(double b, double* lh, double* ll)
 {
   const tables& t = tab();
   int e = 0;
@@ -753,13 +799,380 @@ inline void log_core(double b, double* lh, double* ll)
 // the rest rounded). An error δ of z is a relative error e^δ - 1 of the
 // power, below 2^-64 |y| + 2^-94; with exp's 2^-66: the bound is 2^-66 +
 // 2^-64 |y| + 2^-94, and the margin on top.
-inline bool pow_approx(double b, double y, cr_approx* a)
+// b^y for the geodesy's powers: b in [0.84, 1.19] and |y| <= 1/16 (the
+// Mercator iteration's ((1 - e sin phi) / (1 + e sin phi))^(e/2)). Then
+// |z| = |y log b| <= 2^-6.5 and e^z needs no table:
+//   e^z = 1 + zh + uh^2/2 + [zl (1 + zh) + uh ul + ul^2/2 + zh^3 Q(zh)],
+// z = zh + zl as below (|zl| <= 2^-52 |zh|, off by y times the log's
+// 2^-65: 2^-69), zh = uh + ul with uh a multiple of 2^-32 (26 bits, so
+// uh^2 is exact) and |ul| <= 2^-33, Q = 1/6 + zh/24 + ... + zh^5/40320
+// (the rest of the series below 2^-77). 1 + zh and that plus uh^2/2 are
+// exact sums (fast_two_sum: 1 is the larger); the bracket is below 2^-21,
+// its seven rounded operations and Q's below 2^-72 in all. The bound:
+// 2^-68.5 (absolute) of a result at least 0.989, 2^-68.4 relative.
+constexpr double EPS_POW1 = 0x1p-67;
+CR_FAST bool pow_near1_approx(double b, double y, cr_approx* a)
 {
+  double lh, ll;
+  log_core(b, &lh, &ll);
+  dd z = two_prod(y, lh);
+  double zh = z.hi, zl = z.lo + y * ll;
+  constexpr double shifter = 0x1.8p20;
+  double uh = (zh + shifter) - shifter, ul = zh - uh;
+  double z2 = zh * zh;
+  double Q = ((1.0 / 6 + zh * (1.0 / 24)) + z2 * (1.0 / 120 + zh * (1.0 / 720))) + z2 * z2 * (1.0 / 5040 + zh * (1.0 / 40320));
+  dd s = fast_two_sum(1, zh);
+  dd t = fast_two_sum(s.hi, uh * uh * 0.5);
+  double rest = (zl + zl * zh) + (uh * ul + ul * ul * 0.5) + z2 * zh * Q;
+  *a = {t.hi, t.lo + (s.lo + rest), EPS_POW1, 0};
+  return true;
+}
+CR_FAST bool near1_domain(double b, double y) { return b >= 0.84 && b <= 1.19 && std::fabs(y) <= 0.0625; }
+
+CR_FAST bool pow_approx(double b, double y, cr_approx* a)
+{
+  if (near1_domain(b, y))
+    return pow_near1_approx(b, y, a);
   double lh, ll;
   log_core(b, &lh, &ll);
   dd z = two_prod(y, lh);  // z.lo + y ll is below 2^-52 |z.hi|, as exp takes it
   return exp_approx(z.hi, z.lo + y * ll, EPS_EXP + std::fabs(y) * 0x1.8p-64, a);
 }
+
+// ---------------------------------------------------------------------
+// The last resort. Where even the careful path's rounding test cannot
+// decide (the exact value within about 2^-98 of a midpoint between two
+// doubles: two among the published worst cases, no argument the geodesy
+// has met), the function is evaluated once more in multi-word arithmetic:
+// Shewchuk's expansions (J. R. Shewchuk, "Adaptive precision floating-
+// point arithmetic and fast robust geometric predicates", 1997), values
+// held as sums of nonoverlapping doubles, whose sums and products are
+// formed exactly (two_sum, two_prod) and then compressed and cut to their
+// five largest words, about 260 bits. It is slow (tens of microseconds a
+// call) and taken by one careful evaluation in about 2^44; it is IEEE
+// additions and multiplications in the written order, the same bits in
+// every build.
+//
+// Its error bound: each operation's cut costs below 2^-250 of its result
+// (compressed words decrease by at least 2^-52 each); the series run until
+// their terms fall below 2^-270 of the sum; the reductions use pi/2 and
+// ln 2 computed here to the same 260 bits, so x - k pi/2 is off by |k|
+// 2^-258 (below 2^-180 of r for |x| < 2^20, where |r| > 2^-60), and exp's
+// ten squarings multiply its error by 2^10. Every function stays within
+// 2^-170 of its value; the rounding test is given 2^-150. Should even that
+// not decide, the exact value lies within 2^-150 of a midpoint: the
+// published searches of all doubles show no such argument for exp, sin,
+// cos, atan and acos (the nearest are about 2^-120 away), while pow meets
+// exact midpoints (b^2 with b of 27 bits); there the value is taken to be
+// the midpoint and rounded to even.
+
+constexpr int MPW = 5;  // words kept
+constexpr double EPS_MP = 0x1p-150;
+struct mp {
+  double w[MPW];  // increasing in magnitude, nonoverlapping: the largest last
+  int n;
+};
+
+// e (n words, increasing, nonoverlapping) plus b, exactly, in place; e
+// has room for n + 1 words. Zero words are left out.
+int grow(double* e, int n, double b)
+{
+  double q = b;
+  int m = 0;
+  for (int i = 0; i < n; i++) {
+    dd s = two_sum(q, e[i]);
+    q = s.hi;
+    if (s.lo != 0)
+      e[m++] = s.lo;
+  }
+  if (q != 0 || m == 0)
+    e[m++] = q;
+  return m;
+}
+
+// Shewchuk's compression: the same sum in words of which the largest
+// approximates it within one unit of its last bit (and so has its sign).
+int compress(const double* e, int n, double* h)
+{
+  int bottom = n - 1;
+  double q = e[bottom];
+  for (int i = n - 2; i >= 0; i--) {
+    dd s = fast_two_sum(q, e[i]);
+    if (s.lo != 0) {
+      h[bottom--] = s.hi;
+      q = s.lo;
+    } else {
+      q = s.hi;
+    }
+  }
+  int top = 0;
+  for (int i = bottom + 1; i < n; i++) {
+    dd s = fast_two_sum(h[i], q);
+    if (s.lo != 0)
+      h[top++] = s.lo;
+    q = s.hi;
+  }
+  h[top] = q;
+  return top + 1;
+}
+
+constexpr int MP_TERMS = 2 * MPW * MPW + 8;
+
+// The sum of k doubles, exact up to the cut.
+mp mp_sum(const double* t, int k)
+{
+  double e[MP_TERMS + 1], h[MP_TERMS + 1];
+  int n = 0;
+  for (int i = 0; i < k; i++)
+    n = grow(e, n, t[i]);
+  n = compress(e, n, h);
+  mp r;
+  r.n = n < MPW ? n : MPW;
+  for (int i = 0; i < r.n; i++)
+    r.w[i] = h[n - r.n + i];
+  return r;
+}
+inline double lead(const mp& a) { return a.w[a.n - 1]; }
+mp mp_d(double a) { return mp_sum(&a, 1); }
+mp mp_dd(dd a)
+{
+  double t[2] = {a.hi, a.lo};
+  return mp_sum(t, 2);
+}
+mp mp_neg(mp a)
+{
+  for (int i = 0; i < a.n; i++)
+    a.w[i] = -a.w[i];
+  return a;
+}
+mp mp_add(const mp& a, const mp& b)
+{
+  double t[2 * MPW];
+  int k = 0;
+  for (int i = 0; i < a.n; i++)
+    t[k++] = a.w[i];
+  for (int i = 0; i < b.n; i++)
+    t[k++] = b.w[i];
+  return mp_sum(t, k);
+}
+mp mp_sub(const mp& a, const mp& b) { return mp_add(a, mp_neg(b)); }
+mp mp_mul(const mp& a, const mp& b)
+{
+  double t[2 * MPW * MPW];
+  int k = 0;
+  for (int i = 0; i < a.n; i++)
+    for (int j = 0; j < b.n; j++) {
+      dd p = two_prod(a.w[i], b.w[j]);
+      t[k++] = p.hi;
+      t[k++] = p.lo;
+    }
+  return mp_sum(t, k);
+}
+mp mp_mul_d(const mp& a, double b) { return mp_mul(a, mp_d(b)); }
+// Six quotient digits, each from the remainder left by the ones before.
+mp mp_div(const mp& a, const mp& b)
+{
+  double q[6];
+  mp r = a;
+  for (double& d : q) {
+    d = lead(r) / lead(b);
+    r = mp_sub(r, mp_mul_d(b, d));
+  }
+  return mp_sum(q, 6);
+}
+// Newton's iteration from the double square root: 53, 106, 212 bits, then
+// the cut.
+mp mp_sqrt(const mp& a)
+{
+  mp x = mp_d(std::sqrt(lead(a)));
+  for (int i = 0; i < 3; i++)
+    x = mp_add(x, mp_mul_d(mp_div(mp_sub(a, mp_mul(x, x)), x), 0.5));
+  return x;
+}
+// |t| below 2^-270 |s|: a series' sum s no longer moves.
+inline bool negligible(const mp& t, const mp& s) { return std::fabs(lead(t)) <= 0x1p-270 * std::fabs(lead(s)); }
+
+// atan x = x - x^3/3 + x^5/5 - ..., for |x| <= 1/8.
+mp mp_atan_series(const mp& x)
+{
+  mp x2 = mp_mul(x, x), pw = x, sum = x;
+  for (int n = 3;; n += 2) {
+    pw = mp_neg(mp_mul(pw, x2));
+    mp t = mp_div(pw, mp_d(n));
+    sum = mp_add(sum, t);
+    if (negligible(t, sum))
+      return sum;
+  }
+}
+// atanh x = x + x^3/3 + x^5/5 + ..., for |x| <= 1/3.
+mp mp_atanh_series(const mp& x)
+{
+  mp x2 = mp_mul(x, x), pw = x, sum = x;
+  for (int n = 3;; n += 2) {
+    pw = mp_mul(pw, x2);
+    mp t = mp_div(pw, mp_d(n));
+    sum = mp_add(sum, t);
+    if (negligible(t, sum))
+      return sum;
+  }
+}
+
+struct mp_constants {
+  mp pio2, pi, ln2;
+  mp_constants()
+  {
+    // Machin: pi / 4 = 4 atan(1/5) - atan(1/239); ln 2 = 2 atanh(1/3).
+    mp a = mp_atan_series(mp_div(mp_d(1), mp_d(5))), b = mp_atan_series(mp_div(mp_d(1), mp_d(239)));
+    pi = mp_mul_d(mp_sub(mp_mul_d(a, 4), b), 4);
+    pio2 = mp_mul_d(pi, 0.5);
+    ln2 = mp_mul_d(mp_atanh_series(mp_div(mp_d(1), mp_d(3))), 2);
+  }
+};
+const mp_constants& mpc()
+{
+  static const mp_constants c;
+  return c;
+}
+
+// atan a for a >= 0: atan a = pi/2 - atan(1/a) above 1, then three
+// halvings, atan a = 2 atan(a / (1 + sqrt(1 + a^2))), to below 1/8.
+mp mp_atan(mp a)
+{
+  bool inv = lead(a) > 1;
+  if (inv)
+    a = mp_div(mp_d(1), a);
+  for (int i = 0; i < 3; i++)
+    a = mp_div(a, mp_add(mp_d(1), mp_sqrt(mp_add(mp_d(1), mp_mul(a, a)))));
+  mp r = mp_mul_d(mp_atan_series(a), 8);
+  return inv ? mp_sub(mpc().pio2, r) : r;
+}
+
+// exp z = 2^n exp r, r = z - n ln 2, |r| <= 0.35: the series at r / 2^10,
+// squared ten times; 2^n in scale.
+mp mp_exp(const mp& z, int* scale)
+{
+  double n = round_int(lead(z) * (1 / LN2_H));
+  mp r = mp_mul_d(mp_sub(z, mp_mul_d(mpc().ln2, n)), 0x1p-10);
+  mp term = mp_d(1), sum = mp_d(1);
+  for (int k = 1;; k++) {
+    term = mp_div(mp_mul(term, r), mp_d(k));
+    sum = mp_add(sum, term);
+    if (negligible(term, sum))
+      break;
+  }
+  for (int i = 0; i < 10; i++)
+    sum = mp_mul(sum, sum);
+  *scale = static_cast<int>(n);
+  return sum;
+}
+
+// log b for normal b > 0: b = 2^e m, m in [sqrt(1/2), sqrt(2)), log m =
+// 2 atanh((m - 1) / (m + 1)).
+mp mp_log(double b)
+{
+  int e;
+  double m = std::frexp(b, &e);
+  if (m < 0.70710678118654752) {
+    m *= 2;
+    e -= 1;
+  }
+  mp s = mp_div(mp_dd(two_sum(m, -1)), mp_dd(two_sum(m, 1)));
+  return mp_add(mp_mul_d(mp_atanh_series(s), 2), mp_mul_d(mpc().ln2, e));
+}
+
+// sin (want_cos false) or cos of x, |x| < 2^20: r = x - k pi/2, |r| <=
+// pi/4 (+ a little), the Taylor series of sin r or cos r by quadrant.
+mp mp_sincos(double x, bool want_cos)
+{
+  double k = round_int(x * (1 / PIO2_H));
+  mp r = mp_sub(mp_d(x), mp_mul_d(mpc().pio2, k));
+  int q = (static_cast<int>(std::fmod(k, 4)) + 4 + want_cos) & 3;
+  bool c = q & 1;
+  mp r2 = mp_mul(r, r), term = c ? mp_d(1) : r, sum = term;
+  for (int n = c ? 2 : 3;; n += 2) {
+    term = mp_neg(mp_div(mp_mul(term, r2), mp_d(static_cast<double>(n) * (n - 1))));
+    sum = mp_add(sum, term);
+    if (negligible(term, sum))
+      break;
+  }
+  return q & 2 ? mp_neg(sum) : sum;
+}
+
+// The sign of the sum of v and the k doubles t.
+int mp_sign(const mp& v, std::initializer_list<double> t)
+{
+  double a[MPW + 4];
+  int k = 0;
+  for (int i = 0; i < v.n; i++)
+    a[k++] = v.w[i];
+  for (double d : t)
+    a[k++] = d;
+  double s = lead(mp_sum(a, k));
+  return (s > 0) - (s < 0);
+}
+uint64_t bits_of(double d)
+{
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+// The double nearest to v 2^scale (a normal double, v itself normal too)
+// in r: true where every value within eps |v| of v rounds to the same one.
+// Otherwise that interval holds a midpoint between two doubles, taken to
+// be the exact value: r is the one of the two with the even last bit
+// (ties to even). The midpoints between d and its neighbours are d / 2 +
+// n / 2, exact, so each comparison is the exact sign of a sum.
+bool mp_round(const mp& v, double eps, int scale, double* r)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double e = eps * std::fabs(lead(v)), d = lead(v);
+  for (;;) {  // d is within an ulp of v: at most two steps
+    double up = std::nextafter(d, inf), dn = std::nextafter(d, -inf);
+    int below_up = mp_sign(v, {e, -d / 2, -up / 2}), above_dn = mp_sign(v, {-e, -d / 2, -dn / 2});
+    if (below_up < 0 && above_dn > 0) {
+      *r = std::ldexp(d, scale);
+      return true;
+    }
+    if (mp_sign(v, {-e, -d / 2, -up / 2}) > 0) {
+      d = up;
+    } else if (mp_sign(v, {e, -d / 2, -dn / 2}) < 0) {
+      d = dn;
+    } else {
+      double other = below_up >= 0 ? up : dn;
+      *r = std::ldexp(bits_of(d) & 1 ? other : d, scale);
+      return false;
+    }
+  }
+}
+
+// The last resort's result.
+double mp_result(const mp& v, int scale = 0)
+{
+  double r;
+  mp_round(v, EPS_MP, scale, &r);
+  return r;
+}
+
+// Arguments well inside the range where the words' products stay exact
+// (no underflow of two_prod's error term).
+inline bool moderate(double x) { return std::fabs(x) >= 0x1p-300 && std::fabs(x) <= 0x1p300; }
+
+// The careful path's value v (times 2^scale, normal) within eps: its
+// rounding where certain, else last().
+template <class Last>
+double decide(dd v, double eps, int scale, Last last)
+{
+  double r;
+  if (rounds(cr_approx{v.hi, v.lo, eps, scale}, &r))
+    return r;
+  return last();
+}
+
+// The careful path's bound: 2^-99.5 to 2^-100 for each function (derived
+// at the tables), given with a margin for the rounding test's own
+// roundings (|lo| is at most 2^-53 |hi| there).
+constexpr double EPS_DD = 0x1p-98;
 
 }  // namespace
 
@@ -776,6 +1189,93 @@ bool cr_pow_approx(double b, double y, cr_approx* a)
 }
 bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
+bool cr_table_entry(const char* name, int j, double* parts)
+{
+  const tables& t = tab();
+  auto is = [&](const char* n) { return std::strcmp(name, n) == 0; };
+  auto put = [&](std::initializer_list<double> v) {
+    int k = 0;
+    for (double d : v)
+      parts[k++] = d;
+    for (; k < 3; k++)
+      parts[k] = 0;
+    return true;
+  };
+  auto in = [&](int n) { return j >= 0 && j < n; };
+  if (is("sin128") && in(202))
+    return put({t.sin128[j].hi, t.sin128[j].lo});
+  if (is("cos128") && in(202))
+    return put({t.cos128[j].hi, t.cos128[j].lo});
+  if (is("sin1") && in(202))
+    return put({t.sin1[j].x1, t.sin1[j].x2});
+  if (is("cos1") && in(202))
+    return put({t.cos1[j].x1, t.cos1[j].x2});
+  if (is("exp2_128") && in(128))
+    return put({t.exp2_128[j].hi, t.exp2_128[j].lo});
+  if (is("exp2_1") && in(128))
+    return put({t.exp2_1[j].x1, t.exp2_1[j].x2});
+  if (is("log64") && in(48))
+    return put({t.log64[j].hi, t.log64[j].lo});
+  if (is("atan128") && in(129))
+    return put({t.atan128[j].hi, t.atan128[j].lo});
+  if (is("atan_d1") && in(129))
+    return put({t.atan_d1[j].x1, t.atan_d1[j].x2});
+  if (is("atan_dk") && in(129 * 8))
+    return put({t.atan_dk[j / 8][j % 8]});
+  if (is("logr_r") && in(93))
+    return put({t.logr_r[j]});
+  if (is("logr_l") && in(93))
+    return put({t.logr_l[j].hi, t.logr_l[j].lo});
+  if (is("inv") && j >= 1 && j < 16)
+    return put({t.inv[j].hi, t.inv[j].lo});
+  if (j != 0)
+    return false;
+  if (is("c24"))
+    return put({t.c24.hi, t.c24.lo});
+  if (is("c120"))
+    return put({t.c120.hi, t.c120.lo});
+  if (is("pio2"))
+    return put({PIO2_H, PIO2_M, PIO2_L});
+  if (is("pi"))
+    return put({PI.hi, PI.lo});
+  if (is("ln2"))
+    return put({LN2_H, LN2_M, LN2_L});
+  if (is("pio2_split"))
+    return put({P1, P2, P3});
+  if (is("ln2_128_split"))
+    return put({L1, L2});
+  if (is("ln2_split"))
+    return put({LN2_1, LN2_2});
+  if (is("inv_ln2_128"))
+    return put({INV_L});
+  return false;
+}
+
+bool cr_last_resort(const char* name, double x, double y2, double* r)
+{
+  auto is = [&](const char* n) { return std::strcmp(name, n) == 0; };
+  mp v;
+  int scale = 0;
+  if (is("sin") || is("cos"))
+    v = mp_sincos(x, is("cos"));
+  else if (is("exp"))
+    v = mp_exp(mp_d(x), &scale);
+  else if (is("atan"))
+    v = std::signbit(x) ? mp_neg(mp_atan(mp_d(-x))) : mp_atan(mp_d(x));
+  else if (is("acos"))
+    v = mp_mul_d(mp_atan(mp_sqrt(mp_div(mp_dd(two_sum(1, -x)), mp_dd(two_sum(1, x))))), 2);
+  else if (is("atan2")) {
+    mp t = mp_atan(mp_div(mp_d(std::fabs(x)), mp_d(std::fabs(y2))));
+    if (std::signbit(y2))
+      t = mp_sub(mpc().pi, t);
+    v = std::signbit(x) ? mp_neg(t) : t;
+  } else if (is("pow"))
+    v = mp_exp(mp_mul_d(mp_log(x), y2), &scale);
+  else
+    return false;
+  return mp_round(v, EPS_MP, scale, r);
+}
+
 // The careful path of both: cos x is sin x a quarter turn on, so cos takes
 // sin's quadrant plus one.
 static double sincos_careful(double x, int quarter_turns)
@@ -783,14 +1283,20 @@ static double sincos_careful(double x, int quarter_turns)
   if (!std::isfinite(x))
     return x - x;
   int q;
-  dd r = reduce_pio2(x, &q), s, c;
+  dd r = reduce_pio2(x, &q), s, c, v;
   sincos_reduced(r, &s, &c);
   switch ((q + quarter_turns) & 3) {
-    case 0: return round_dd(s);
-    case 1: return round_dd(c);
-    case 2: return -round_dd(s);
-    default: return -round_dd(c);
+    case 0: v = s; break;
+    case 1: v = c; break;
+    case 2: v = neg(s); break;
+    default: v = neg(c); break;
   }
+  if (!moderate(x) || !(std::fabs(x) < 0x1p20))
+    return round_dd(v);
+  // The reduction's |k| 2^-158 (absolute) on top of the bound.
+  double k = std::fabs(round_int(x * (1 / PIO2_H)));
+  return decide(v, EPS_DD + k * 0x1p-157 / std::fabs(r.hi), 0,
+                [&] { return mp_result(mp_sincos(x, quarter_turns != 0)); });
 }
 
 double cr_sin(double x)
@@ -819,7 +1325,11 @@ double cr_atan(double x)
     return r;
   if (std::isnan(x))
     return x + x;
-  return std::copysign(round_dd(atan_dd(dbl(std::fabs(x)))), x);
+  double ax = std::fabs(x);
+  dd v = atan_dd(dbl(ax));
+  if (!moderate(x))
+    return std::copysign(round_dd(v), x);
+  return std::copysign(decide(v, EPS_DD, 0, [&] { return mp_result(mp_atan(mp_d(ax))); }), x);
 }
 
 double cr_atan2(double y, double x)
@@ -851,7 +1361,14 @@ double cr_atan2(double y, double x)
     a = atan_dd(z);
   if (std::signbit(x))
     a = sub(PI, a);
-  return std::copysign(round_dd(a), y);
+  if (!moderate(x) || !moderate(y) || !moderate(z.hi))
+    return std::copysign(round_dd(a), y);
+  return std::copysign(decide(a, EPS_DD, 0,
+                              [&] {
+                                mp t = mp_atan(mp_div(mp_d(ay), mp_d(ax)));
+                                return mp_result(std::signbit(x) ? mp_sub(mpc().pi, t) : t);
+                              }),
+                       y);
 }
 
 double cr_acos(double x)
@@ -869,7 +1386,13 @@ double cr_acos(double x)
   // acos x = 2 atan(sqrt((1 - x) / (1 + x))), 1 - x and 1 + x exact as
   // double-doubles.
   dd q = div(two_sum(1, -x), two_sum(1, x));
-  return round_dd(mul_d(atan_dd(sqrt_dd(q)), 2));
+  dd v = mul_d(atan_dd(sqrt_dd(q)), 2);
+  if (!moderate(1 - x))
+    return round_dd(v);
+  return decide(v, EPS_DD, 0, [&] {
+    mp t = mp_sqrt(mp_div(mp_dd(two_sum(1, -x)), mp_dd(two_sum(1, x))));
+    return mp_result(mp_mul_d(mp_atan(t), 2));
+  });
 }
 
 double cr_exp(double x)
@@ -886,7 +1409,13 @@ double cr_exp(double x)
     return 0;
   int scale;
   dd e = exp_dd(dbl(x), &scale);
-  return std::ldexp(round_dd(e), scale);
+  if (scale < -1020 || scale > 1021 || !moderate(x))
+    return std::ldexp(round_dd(e), scale);  // a subnormal result, or e^x within 2^-300 of 1
+  return decide(e, EPS_DD, scale, [&] {
+    int s;
+    mp v = mp_exp(mp_d(x), &s);
+    return mp_result(v, s);
+  });
 }
 
 double cr_pow(double b, double y)
@@ -924,5 +1453,12 @@ double cr_pow(double b, double y)
     return 0.0;
   int scale;
   dd e = exp_dd(z, &scale);
-  return std::ldexp(round_dd(e), scale);
+  if (scale < -1020 || scale > 1021 || sub_scale || !moderate(z.hi))
+    return std::ldexp(round_dd(e), scale);
+  // The log's error 2^-101 of log b becomes |z| 2^-101 of the power.
+  return decide(e, EPS_DD + std::fabs(z.hi) * 0x1p-99, scale, [&] {
+    int s;
+    mp v = mp_exp(mp_mul_d(mp_log(b), y), &s);
+    return mp_result(v, s);
+  });
 }

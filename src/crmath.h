@@ -3,8 +3,10 @@
 // the double nearest to the exact value (ties to even), computed from
 // IEEE additions, multiplications and divisions alone: first in plain
 // double arithmetic with a proven error bound, which settles the rounding
-// of all but about 2 calls in 1,000, and for those in double-double
-// arithmetic (about 100 bits), rounded once at the end.
+// of all but about 2 calls in 1,000; for those in double-double
+// arithmetic (about 100 bits), again with a bound and a rounding test;
+// and where even that cannot decide (one careful evaluation in about
+// 2^44, one call in 2^54), in multi-word arithmetic of about 260 bits.
 //
 // Why not <cmath>: the documents print positions, bearings and distances
 // digit for digit, and C libraries differ in the last bit of sin, cos,
@@ -15,10 +17,12 @@
 // correctly rounded value is one value, whatever the library or machine.
 //
 // The result is the correctly rounded one except where the exact value
-// lies within about 2^-100 (relative) of the midpoint between two
-// doubles, which no input of the programs comes near; even then both
-// builds return the same double, as the same operations run in the same
-// order (the build forbids contracting them into fused multiply-adds).
+// lies within 2^-150 (relative) of the midpoint between two doubles
+// without being it, which the published searches of worst cases rule out
+// for sin, cos, exp, atan and acos; exact midpoints (pow) round to even.
+// Whatever the argument, both builds return the same double, as the same
+// operations run in the same order (the build forbids contracting them
+// into fused multiply-adds).
 //
 // Domains: what the geodesy passes, and more: sin and cos for |x| below
 // 2^20, exp for results that are normal doubles, pow for b > 0 (and
@@ -26,6 +30,19 @@
 // are still the same in every build, but may be off by more than rounding.
 #ifndef CRMATH_H
 #define CRMATH_H
+
+#include <cfloat>
+
+// What the results rest on, refused where the build breaks it: the error
+// terms of the exact sums and products (s + e = a + b, p + e = a b) are
+// exact only when each operation is one IEEE double operation, rounded to
+// double, in the written order.
+#if defined(__FAST_MATH__)
+#error "crmath needs IEEE double arithmetic as written: -ffast-math (or -Ofast) lets the compiler reassociate sums and drop the exact error terms of the double-double arithmetic, so results are no longer correctly rounded and the documents' digits would differ between builds; build without it"
+#endif
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "crmath needs every double operation rounded to double (FLT_EVAL_METHOD 0, as with SSE2 and WebAssembly): excess precision (the x87 unit, FLT_EVAL_METHOD 2) makes the error terms of the exact sums and products wrong and rounds twice, so the documents' digits would differ between builds; build with -msse2 -mfpmath=sse"
+#endif
 
 double cr_sin(double x);
 double cr_cos(double x);
@@ -53,5 +70,20 @@ bool cr_acos_approx(double x, cr_approx* a);
 bool cr_exp_approx(double x, cr_approx* a);
 bool cr_pow_approx(double b, double y, cr_approx* a);
 bool cr_rounds(const cr_approx* a, double* r);
+
+// The tables and the split constants, for the tests that hold them against
+// an independent computation: entry j of the named table (or j = 0 of a
+// constant) as parts[0] + parts[1] + parts[2] (unused parts 0); false
+// where there is no such entry. The names are those in crmath.cpp.
+bool cr_table_entry(const char* name, int j, double* parts);
+
+// The last resort alone (for the tests): the named function ("sin",
+// "cos", "exp", "atan", "acos", "atan2" of y = x and x = y2, "pow" of b =
+// x and y2) evaluated in multi-word arithmetic (about 260 bits), rounded
+// to r; false where its own rounding test could not decide (r is then the
+// rounding, ties to even, of the midpoint the value lies at) or the name
+// is unknown. Arguments as the geodesy passes them: finite, nonzero, |x|
+// below 2^20 for sin and cos, |x| < 1 for acos, b > 0, the result normal.
+bool cr_last_resort(const char* name, double x, double y2, double* r);
 
 #endif

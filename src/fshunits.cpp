@@ -10,11 +10,24 @@ void raycoord_norm(int32_t lat0, int32_t lon0, double* lat, double* lon)
   *lon = lon0 / 2147483647.0 * 180;
 }
 
+void fsh_positions(const ellipsoid_t* el, const fsh_raw_pos* raw, coord* c, int n)
+{
+  constexpr int RUN = FSH_POS_RUN;
+  for (int base = 0; base < n; base += RUN) {
+    const int m = n - base < RUN ? n - base : RUN;
+    double north_m[RUN], phi[RUN];
+    for (int i = 0; i < m; i++)
+      raycoord_norm(raw[base + i].north, raw[base + i].east, &north_m[i], &c[base + i].lon);
+    phi_iterate_merc_n(el, north_m, phi, m);
+    for (int i = 0; i < m; i++)
+      c[base + i].lat = phi[i] * 180 / 3.141592653589793;
+  }
+}
+
 coord fsh_position(const ellipsoid_t* el, int32_t north, int32_t east)
 {
+  const fsh_raw_pos raw{north, east};
   coord c;
-  double north_m;
-  raycoord_norm(north, east, &north_m, &c.lon);
-  c.lat = phi_iterate_merc(el, north_m) * 180 / 3.141592653589793;
+  fsh_positions(el, &raw, &c, 1);
   return c;
 }

@@ -35,25 +35,61 @@ ellipsoid_t wgs84()
   return el;
 }
 
-// One step of the iteration. `t` is exp(-N / a), the same for every step
-// of one northing, so it is computed once per northing instead of once per
-// step: the value, and so every digit of the result, is the same.
-static double phi_rev_merc(const ellipsoid_t* el, double t, double phi0)
+// The iteration runs in lanes: LANES northings at a time, their steps
+// interleaved. Each northing's operations are those of the one-northing
+// form in the same order, so each result is the same bits; but the steps
+// of one northing form a single chain of dependent calls (sin, then pow,
+// then atan, then the next step's sin), whose latencies the processor can
+// only overlap with the independent chains of other northings.
+//
+// One step: phi' = pi/2 - 2 atan(t ((1 - e sin phi) / (1 + e sin phi))^(e/2)).
+// `t` is exp(-N / a), the same for every step of one northing, so it is
+// computed once per northing instead of once per step: the value, and so
+// every digit of the result, is the same. The first step starts from
+// phi0 = 0, where sin is exactly 0 and the power of exactly 1 is exactly 1:
+// it is pi/2 - 2 atan(t), bit for bit.
+static constexpr int LANES = 4;
+
+void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi_out, int n)
 {
-  double esin = el->e * cr_sin(phi0);
-  return PI_2 - 2 * cr_atan(t * cr_pow((1 - esin) / (1 + esin), el->e / 2));
+  const double e = el->e, half_e = el->e / 2;
+  for (int base = 0; base < n; base += LANES) {
+    const int m = n - base < LANES ? n - base : LANES;
+    double t[LANES] = {}, phi0[LANES] = {}, phi[LANES] = {}, esin[LANES] = {}, p[LANES] = {};
+    unsigned active = 0;
+    for (int l = 0; l < m; l++)
+      t[l] = cr_exp(-N[base + l] / el->a);
+    for (int l = 0; l < m; l++) {
+      phi0[l] = 0;
+      phi[l] = PI_2 - 2 * cr_atan(t[l]);
+      if (std::fabs(phi[l] - phi0[l]) > 1.5e-8)
+        active |= 1u << l;
+    }
+    for (int i = 1; active && i < 32; i++) {
+      for (int l = 0; l < LANES; l++)
+        if (active >> l & 1) {
+          phi0[l] = phi[l];
+          esin[l] = e * cr_sin(phi0[l]);
+        }
+      for (int l = 0; l < LANES; l++)
+        if (active >> l & 1)
+          p[l] = cr_pow((1 - esin[l]) / (1 + esin[l]), half_e);
+      for (int l = 0; l < LANES; l++)
+        if (active >> l & 1) {
+          phi[l] = PI_2 - 2 * cr_atan(t[l] * p[l]);
+          if (!(std::fabs(phi[l] - phi0[l]) > 1.5e-8))
+            active &= ~(1u << l);
+        }
+    }
+    for (int l = 0; l < m; l++)
+      phi_out[base + l] = phi[l];
+  }
 }
 
 double phi_iterate_merc(const ellipsoid_t* el, double N)
 {
-  const double t = cr_exp(-N / el->a);
-  // The first step starts from phi0 = 0, where sin is exactly 0 and the
-  // power of exactly 1 is exactly 1: it is pi/2 - 2 atan(t), bit for bit.
-  double phi0 = 0, phi = PI_2 - 2 * cr_atan(t);
-  for (int i = 1; std::fabs(phi - phi0) > 1.5e-8 && i < 32; i++) {
-    phi0 = phi;
-    phi = phi_rev_merc(el, t, phi0);
-  }
+  double phi;
+  phi_iterate_merc_n(el, &N, &phi, 1);
   return phi;
 }
 
@@ -63,30 +99,73 @@ double northing(const ellipsoid_t* el, double lat)
   return el->a * std::log(std::tan(PI_4 + lat / 2) * std::pow((1 - esin) / (1 + esin), el->e / 2));
 }
 
-coord_trig coord_trig_of(const coord* c) { return {cr_sin(c->lat * DEG_RAD), cr_cos(c->lat * DEG_RAD)}; }
+// The legs in stages over a run of positions: each stage's calls belong
+// to different legs and are independent, so that their latencies overlap;
+// each leg's operations are the one-leg form's, in its order.
+void coord_legs(leg_walk* w, const coord* c, pcoord* legs, int n)
+{
+  constexpr int RUN = 64;
+  for (int base = 0; base < n; base += RUN) {
+    const int m = n - base < RUN ? n - base : RUN;
+    const coord* dst = c + base;
+    pcoord* leg = legs + base;
+    coord_trig t[RUN];
+    for (int i = 0; i < m; i++)
+      t[i].sin_lat = cr_sin(dst[i].lat * DEG_RAD);
+    for (int i = 0; i < m; i++)
+      t[i].cos_lat = cr_cos(dst[i].lat * DEG_RAD);
+    // Leg i from src[i]: the previous position.
+    coord src[RUN];
+    coord_trig src_t[RUN];
+    int first = 0;
+    if (w->have_prev) {
+      src[0] = w->prev;
+      src_t[0] = w->prev_t;
+    } else if (m > 0) {
+      leg[0] = {0, 0};
+      first = 1;
+    }
+    for (int i = 1; i < m; i++) {
+      src[i] = dst[i - 1];
+      src_t[i] = t[i - 1];
+    }
+    double dlat[RUN], dlon[RUN], x[RUN], cd[RUN];
+    for (int i = first; i < m; i++) {
+      dlat[i] = dst[i].lat - src[i].lat;
+      dlon[i] = dst[i].lon - src[i].lon;
+      x[i] = cr_cos((src[i].lat + dst[i].lat) / 2 * DEG_RAD) * dlon[i];
+    }
+    for (int i = first; i < m; i++)
+      cd[i] = cr_cos(dlon[i] * DEG_RAD);
+    for (int i = first; i < m; i++) {
+      leg[i].bearing = cr_atan2(x[i], dlat[i]) / DEG_RAD;
+      if (leg[i].bearing < 0)
+        leg[i].bearing += 360;
+    }
+    // Law of cosines on the sphere. For (nearly) identical positions
+    // rounding can push the sum just past 1, where acos is undefined:
+    // clamp it, so that such a leg has length 0 and never NaN.
+    for (int i = first; i < m; i++) {
+      double cs = src_t[i].sin_lat * t[i].sin_lat + src_t[i].cos_lat * t[i].cos_lat * cd[i];
+      if (cs > 1)
+        cs = 1;
+      else if (cs < -1)
+        cs = -1;
+      leg[i].dist = cr_acos(cs) / DEG_RAD;
+    }
+    if (m > 0) {
+      w->have_prev = true;
+      w->prev = dst[m - 1];
+      w->prev_t = t[m - 1];
+    }
+  }
+}
 
 pcoord coord_diff(const coord* src, const coord* dst)
 {
-  coord_trig s = coord_trig_of(src), d = coord_trig_of(dst);
-  return coord_diff_trig(src, &s, dst, &d);
-}
-
-pcoord coord_diff_trig(const coord* src, const coord_trig* src_t, const coord* dst, const coord_trig* dst_t)
-{
-  pcoord pc;
-  double dlat = dst->lat - src->lat;
-  double dlon = dst->lon - src->lon;
-  pc.bearing = cr_atan2(cr_cos((src->lat + dst->lat) / 2 * DEG_RAD) * dlon, dlat) / DEG_RAD;
-  if (pc.bearing < 0)
-    pc.bearing += 360;
-  // Law of cosines on the sphere. For (nearly) identical positions rounding
-  // can push the sum just past 1, where acos is undefined: clamp it, so
-  // that such a leg has length 0 and never NaN.
-  double c = src_t->sin_lat * dst_t->sin_lat + src_t->cos_lat * dst_t->cos_lat * cr_cos(dlon * DEG_RAD);
-  if (c > 1)
-    c = 1;
-  else if (c < -1)
-    c = -1;
-  pc.dist = cr_acos(c) / DEG_RAD;
-  return pc;
+  leg_walk w;
+  const coord ends[2] = {*src, *dst};
+  pcoord legs[2];
+  coord_legs(&w, ends, legs, 2);
+  return legs[1];
 }

@@ -25,17 +25,28 @@ struct pcoord {
 ellipsoid_t wgs84();
 // Latitude in radians whose ellipsoidal Mercator northing is `N` metres.
 double phi_iterate_merc(const ellipsoid_t* el, double N);
+// The same for n northings at once: phi[i] from N[i], each bit for bit what
+// phi_iterate_merc gives (which is this with n = 1). Every caller that
+// converts more than one position at a time comes through here.
+void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi, int n);
 // Ellipsoidal Mercator northing in metres of latitude `lat` (radians).
 double northing(const ellipsoid_t* el, double lat);
 pcoord coord_diff(const coord* src, const coord* dst);
 
-// The sine and cosine of a position's latitude as coord_diff takes them,
-// so that a walk along a track computes them once per position instead of
-// once for each of its two legs; the results are the same, bit for bit.
+// The legs of a walk along positions, n at a time: legs[i] runs from the
+// position before c[i] to c[i], the position before c[0] being the last
+// one of the previous call (a walk's first leg is {0, 0}). Each leg is bit
+// for bit coord_diff of its two ends (which is this with one leg); every
+// position's sine and cosine of latitude is computed once, for its two
+// legs.
 struct coord_trig {
   double sin_lat, cos_lat;
 };
-coord_trig coord_trig_of(const coord* c);
-pcoord coord_diff_trig(const coord* src, const coord_trig* src_t, const coord* dst, const coord_trig* dst_t);
+struct leg_walk {
+  bool have_prev = false;
+  coord prev{};
+  coord_trig prev_t{};
+};
+void coord_legs(leg_walk* w, const coord* c, pcoord* legs, int n);
 
 #endif

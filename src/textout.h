@@ -126,6 +126,12 @@ inline void out_text(out_t* o, const char* s, size_t n)
 // integer and fraction digits are q / 10^p and q % 10^p, the latter
 // written with p digits, leading zeros included. A value that rounds to
 // zero keeps its sign ("-0.0"), as printf's does.
+// "00" to "99": numbers are written two digits at a time.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 template <int P>
 inline size_t fixed_exact_p(char* p, double v)
 {
@@ -169,10 +175,7 @@ inline size_t fixed_exact_p(char* p, double v)
     *d++ = tmp[--n];
   if constexpr (P > 0) {
     // Two digits at a time, from the last pair to the first.
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+    const char* pairs = digit_pairs;
     *d++ = '.';
     int i = P;
     for (; i >= 2; i -= 2) {
@@ -248,6 +251,45 @@ inline void out_int(out_t* o, long long v)
 #else
   o->len += static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p);
 #endif
+}
+
+// "%d" at p (12 bytes of room): its length first, then the digits two at
+// a time from the last pair.
+inline char* put_int(char* p, int32_t v)
+{
+#ifdef TEXTOUT_PRINTF
+  return p + std::snprintf(p, 12, "%d", static_cast<int>(v));
+#else
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  static constexpr uint32_t pow10[9] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  int len = 1;
+  while (len < 10 && u >= pow10[len - 1])
+    len++;
+  char* d = p + len;
+  while (u >= 100) {
+    d -= 2;
+    std::memcpy(d, digit_pairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10)
+    std::memcpy(d - 2, digit_pairs + 2 * u, 2);
+  else
+    d[-1] = static_cast<char>('0' + u);
+  return p + len;
+#endif
+}
+
+// Up to `n` bytes of `s` at p, stopping early at a zero byte ("%.*s").
+inline char* put_text(char* p, const char* s, size_t n)
+{
+  const void* z = std::memchr(s, 0, n);
+  const size_t len = z ? static_cast<size_t>(static_cast<const char*>(z) - s) : n;
+  std::memcpy(p, s, len);
+  return p + len;
 }
 
 // printf, for the few lines that are written once per document.

@@ -16,8 +16,11 @@
 //     subnormals; most go to the fallback) at random precisions;
 //   - 100 million realistic values: longitudes and latitudes as the
 //     conversions make them, and depths, at the precision they are
-//     written with.
+//     written with;
+// and the integers of "%d": the edges of every length, both signs, and
+// 67 million spread over the int32 range.
 // A smaller SCALE shrinks the random counts and the tie ranges alike.
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -48,6 +51,17 @@ void check(double v, int prec)
       std::fprintf(stderr, "FAIL %%.%df of %a (bits %016llx): printf \"%s\", formatter \"%.*s\"\n", prec, v,
                    static_cast<unsigned long long>(bits), want, static_cast<int>(m), got);
     }
+  }
+}
+
+void check_int(int32_t v)
+{
+  char want[16], got[16];
+  int n = std::snprintf(want, sizeof want, "%d", static_cast<int>(v));
+  size_t m = static_cast<size_t>(put_int(got, v) - got);
+  if (static_cast<size_t>(n) != m || std::memcmp(want, got, m) != 0) {
+    if (++failures <= 20)
+      std::fprintf(stderr, "FAIL %%d of %d: formatter \"%.*s\"\n", static_cast<int>(v), static_cast<int>(m), got);
   }
 }
 
@@ -130,8 +144,21 @@ int main(int argc, char** argv)
   });
   long long realistic = checked - memo - ties - random;
 
+  // Integers ("%d" of the CSV columns): the edges of every length, both
+  // signs, and the int32 range at a stride (every 64th at SCALE 1, offset
+  // by i mod 7 so that every last digit occurs).
+  for (int64_t t = 1; t <= 10000000000; t *= 10)
+    for (int64_t v : {t - 1, t, t + 1, -t + 1, -t, -t - 1})
+      if (v >= INT32_MIN && v <= INT32_MAX)
+        check_int(static_cast<int32_t>(v));
+  check_int(INT32_MIN);
+  check_int(INT32_MAX);
+  const long long stride = static_cast<long long>(64 / std::min(scale, 1.0));
+  parallel((1ll << 32) / stride, [=](long long i) { check_int(static_cast<int32_t>(static_cast<uint32_t>(i * stride + i % 7))); });
+  long long ints = checked - memo - ties - random - realistic;
+
   std::printf("%lld memo keys (3 tables, 4 precisions), %lld ties (both signs), %lld random bit patterns, %lld "
-              "realistic values: %lld differ\n",
-              memo, ties, random, realistic, failures.load());
+              "realistic values, %lld integers: %lld differ\n",
+              memo, ties, random, realistic, ints, failures.load());
   return failures ? 1 : 0;
 }

@@ -58,6 +58,53 @@ TEST(Projection, IterationIsBitForBitThePlainForm)
   }
 }
 
+TEST(Projection, LanesAreBitForBitThePlainForm)
+{
+  // Runs of every length up to a few lanes past the stack's run, from
+  // northings that converge in different numbers of steps side by side
+  // (the equator in one step, high latitudes in many, the extremes at the
+  // cap): each position is the plain iteration's, bit for bit, and so is
+  // each leg of a walk the leg as written, whatever run it falls in.
+  const ellipsoid_t el = wgs84();
+  uint64_t s = 11;
+  std::vector<fsh_raw_pos> raw;
+  for (int i = 0; i < 2 * FSH_POS_RUN + 7; i++) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    int32_t north = i % 5 == 0 ? 0 : i % 7 == 0 ? INT32_MAX : static_cast<int32_t>(s >> 32);
+    raw.push_back({north, static_cast<int32_t>(s >> 7)});
+  }
+  for (int n : {1, 2, 3, 4, 5, 9, FSH_POS_RUN, FSH_POS_RUN + 1, static_cast<int>(raw.size())}) {
+    std::vector<coord> c(static_cast<size_t>(n));
+    fsh_positions(&el, raw.data(), c.data(), n);
+    for (int i = 0; i < n; i++) {
+      double north_m, lon;
+      raycoord_norm(raw[i].north, raw[i].east, &north_m, &lon);
+      double lat = literal_phi_iterate_merc(&el, north_m) * 180 / 3.141592653589793;
+      ASSERT_EQ(std::memcmp(&c[i].lat, &lat, sizeof lat), 0) << n << " " << i;
+      ASSERT_EQ(std::memcmp(&c[i].lon, &lon, sizeof lon), 0) << n << " " << i;
+    }
+    // The walk in runs of 3 (a run's first leg starts at the last
+    // position of the run before).
+    leg_walk w;
+    std::vector<pcoord> legs(static_cast<size_t>(n));
+    for (int at = 0; at < n; at += 3)
+      coord_legs(&w, &c[at], &legs[at], std::min(3, n - at));
+    for (int i = 1; i < n; i++) {
+      const coord &a = c[i - 1], &b = c[i];
+      constexpr double D = 0.017453292519943295;
+      double bearing = cr_atan2(cr_cos((a.lat + b.lat) / 2 * D) * (b.lon - a.lon), b.lat - a.lat) / D;
+      if (bearing < 0)
+        bearing += 360;
+      double cs = cr_sin(a.lat * D) * cr_sin(b.lat * D) + cr_cos(a.lat * D) * cr_cos(b.lat * D) * cr_cos((b.lon - a.lon) * D);
+      double dist = cr_acos(cs > 1 ? 1 : cs < -1 ? -1 : cs) / D;
+      ASSERT_EQ(std::memcmp(&legs[i].bearing, &bearing, sizeof bearing), 0) << n << " " << i;
+      ASSERT_EQ(std::memcmp(&legs[i].dist, &dist, sizeof dist), 0) << n << " " << i;
+    }
+    EXPECT_EQ(legs[0].bearing, 0.0);
+    EXPECT_EQ(legs[0].dist, 0.0);
+  }
+}
+
 TEST(Projection, ZeroNorthingIsTheEquatorExactly)
 {
   const ellipsoid_t el = wgs84();
