@@ -526,14 +526,16 @@ CR_FAST void sincos_core(double rh, double rl, bool want_cos, double* hi, double
 // x - k pi/2 as rh + rl (|rl| <= 2^-52 |rh|) for 1.5 <= x < 2^20, the
 // quadrant k mod 4 in q. x - k P1 is exact (k P1 is, and x lies within a
 // factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
-// P1 + P2 + P3, below 2^-100: within 2^-70 of r where |rh| >= 2^-30, and
-// nearer to a multiple of pi/2 the fast path declines.
+// P1 + P2 + P3, below 2^-100: within 2^-76 of r where |rh| >= 2^-24.
+// Nearer to a multiple of pi/2 the fast path declines: there the fast
+// evaluation's own absolute error (the products of ul, about 2^-90) would
+// no longer be within EPS_TRIG of a result as small as r.
 CR_FAST bool reduce_fast(double x, double* rh, double* rl, int* q)
 {
   double k = round_int(x * (1 / PIO2_H));
   dd r = two_sum(x - k * P1, -(k * P2));
   r.lo -= k * P3;
-  if (std::fabs(r.hi) < 0x1p-30)
+  if (std::fabs(r.hi) < 0x1p-24)
     return false;
   r = fast_two_sum(r.hi, r.lo);
   *rh = r.hi;

@@ -293,19 +293,20 @@ TEST(Edges, PowOfNegativeBasesTakesItsSignFromTheExponentsParity)
 TEST(Edges, SinAndCosNextToMultiplesOfHalfPi)
 {
   // The fast reduction loses the low bits of x - k pi/2 when x lies close
-  // to a multiple of pi/2, where sin or cos is near zero, and must leave
-  // those to the careful path: arguments 2^-44 to 2^-31 away from k pi/2,
-  // odd and even k up to 2^20 / (pi/2), on both sides, and one 2^-35.5
-  // from 5 pi/2.
+  // to a multiple of pi/2, where sin or cos is near zero, and the fast
+  // evaluation's error, some 2^-90 whatever the result, is then too large
+  // a part of it: those go to the careful path. Arguments 2^-44 to 2^-23
+  // away from k pi/2, odd and even k up to 2^20 / (pi/2), on both sides,
+  // one 2^-35.5 from 5 pi/2 and one 2^-29.5 from 25 pi/2.
   const __float128 pio2 = 2 * atanq(1);
   rng r;
   int wrong = 0, tried = 0;
-  for (int i = 0; i < 40000; i++) {
+  for (int i = 0; i < 80000; i++) {
     // k small and large: the reduction's error grows with k.
     double k = std::floor(i % 2 ? r.in(1, 64) : std::exp(r.in(0, std::log(667000.0))));
     if (k < 1)
       k = 1;
-    double e = r.in(-44, -31);
+    double e = r.in(-44, -23);
     __float128 off = ldexpq(1, static_cast<int>(std::floor(e))) * (1 + r.unit());
     double x = static_cast<double>(k * pio2 + (r.unit() < 0.5 ? -off : off));
     if (!(x < 0x1p20))
@@ -321,8 +322,10 @@ TEST(Edges, SinAndCosNextToMultiplesOfHalfPi)
   }
   const double near_5pio2 = 0x1.f6a7a2955938dp+2;
   EXPECT_EQ(bits(cr_cos(near_5pio2)), bits(static_cast<double>(cosq(near_5pio2))));
+  const double near_25pio2 = 0x1.3a28c59daa685p+5;
+  EXPECT_EQ(bits(cr_cos(near_25pio2)), bits(static_cast<double>(cosq(near_25pio2))));
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(tried, 39000);
+  EXPECT_GT(tried, 78000);
 }
 
 }  // namespace
