@@ -80,32 +80,6 @@ uint64_t file_size_of(GDALOpenInfo* oi)
     return 0;
 }
 
-// The file stores depth and temperature as 32-bit integers on a fine
-// linear scale (about 0.45 um and 0.08 u-degree a step), and their decoded
-// doubles carry the scale's noise: 2.39999981249249 m for a depth that the
-// unit meant as 2.4. A field holds the decimal with the fewest digits that
-// lies within half a step of the decoded value: the same stored integer,
-// written 2.4 by every output, as keelread writes it.
-double shortest_decimal(double v, double half_step)
-{
-    double scale = 1;
-    for (int digits = 0; digits <= 15; digits++, scale *= 10) {
-        double d = std::round(v * scale) / scale;
-        if (std::fabs(d - v) < half_step)
-            return d;
-    }
-    return v;
-}
-
-// Half the step of a field's scale, from the project's decoder: the value
-// of raw 1 less that of raw 0.
-double half_step(double (*decode)(const adm_track_point_t*), double unit)
-{
-    adm_track_point_t a{}, b{};
-    b.depth = b.tempr = 1;
-    return std::fabs(decode(&b) - decode(&a)) / unit / 2;
-}
-
 // The file as the layer reads it: its header and tables held (the bytes
 // before the end of the last of them: within the first 64 KiB), and the
 // fields it reads (name, point count, first point's offset), not the whole
@@ -254,8 +228,6 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     std::shared_ptr<adm_file> m_f;
     std::string m_name;  // the header's track name
     bool m_depth_z;      // the DEPTH_AS_Z open option
-    const double m_depth_half = half_step(adm_point_depth, 100);
-    const double m_tempr_half = half_step(adm_point_tempr, 1);
 
     // A point's values into a feature or an Arrow batch (brine_arrow).
     template <class Sink>
@@ -268,11 +240,13 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
             s.set_text(3, m_name);
         s.set_time(4, static_cast<int64_t>(tp.timestamp) + ADM_EPOCH);
         double depth = adm_point_depth(&tp), tempr = adm_point_tempr(&tp);
-        double depth_m = std::isnan(depth) ? depth : shortest_decimal(depth / 100, m_depth_half);
+        // The stored integers' own decimals (2.4, not 2.39999981249249),
+        // as keelread writes them.
+        double depth_m = std::isnan(depth) ? depth : adm_shortest_depth_m(depth / 100);
         if (!std::isnan(depth))
             s.set_real(5, depth_m);
         if (!std::isnan(tempr))
-            s.set_real(6, shortest_decimal(tempr, m_tempr_half));
+            s.set_real(6, adm_shortest_tempr(tempr));
         // The depth as Z and as the field ele, negative below the surface,
         // as a GPX elevation; a point without one has Z 0 and ele null, as
         // in the archive driver.

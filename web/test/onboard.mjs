@@ -8,51 +8,22 @@
 //   node onboard.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
 // CASE: offline, install, update, requests, phone, units, night, messages, layers.
-import { createRequire } from 'node:module';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { openSync, closeSync, cpSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
+import { chromium, tally, native, fixtures } from './harness.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
 import { band, COLOURS } from '../src/depth_colours.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
 const [kase, pageDir, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), 'brine-onboard-'));
-let failures = 0;
-let passes = 0;
-
-function check(ok, what, detail = '') {
-  if (ok) {
-    passes++;
-  } else {
-    failures++;
-    console.log(`FAIL ${kase}: ${what}${detail ? `\n  ${detail}` : ''}`);
-  }
-}
-
-// The native program's run; `at` freezes its clock (libfaketime).
-function native(prog, args, input, at = null) {
-  const env = { ...process.env, TZ: 'UTC', LC_ALL: 'C' };
-  if (at) {
-    const lib = readdirSync('/usr/lib').map((d) => `/usr/lib/${d}/faketime/libfaketime.so.1`).find(existsSync);
-    Object.assign(env, { LD_PRELOAD: lib, FAKETIME: at });
-  }
-  const fd = openSync(input, 'r');
-  const r = spawnSync(prog, args, { stdio: [fd, 'pipe', 'pipe'], env, maxBuffer: 1 << 30 });
-  closeSync(fd);
-  return { out: r.stdout, err: r.stderr.toString(), status: r.status };
-}
-
-function fixture(name) {
-  const path = join(work, name.startsWith('adm_') ? `${name}.ADM` : `${name}.FSH`);
-  execFileSync(fixgen, [join(dataDir, `${name}.txt`), path], { stdio: 'ignore' });
-  return path;
-}
+const { check, finish } = tally(kase);
+const fixture = fixtures(fixgen, dataDir, work);
 
 let server = null;
 
@@ -552,5 +523,4 @@ try {
   server.close();
   rmSync(work, { recursive: true, force: true });
 }
-console.log(`${kase}: ${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();

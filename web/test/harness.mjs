@@ -1,0 +1,57 @@
+// What the browser tests share: playwright-core (which drives Debian's
+// chromium and downloads no browser), the tally of checks, the native
+// programs' runs to compare with, and the fixtures built by fixgen.
+import { createRequire } from 'node:module';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { openSync, closeSync, readdirSync, existsSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
+
+// The checks of one case: check(ok, what, detail) counts a check and says
+// what failed; finish() prints the count and ends the process with its
+// status.
+export function tally(kase) {
+  let failures = 0;
+  let passes = 0;
+  return {
+    check(ok, what, detail = '') {
+      if (ok) {
+        passes++;
+      } else {
+        failures++;
+        console.log(`FAIL ${kase}: ${what}${detail ? `\n  ${detail}` : ''}`);
+      }
+    },
+    finish() {
+      console.log(`${kase}: ${passes} passed, ${failures} failed`);
+      process.exit(failures ? 1 : 0);
+    },
+  };
+}
+
+// The native program's run: { out, err, status }; `at` freezes its clock
+// (libfaketime) at a UTC time "YYYY-MM-DD HH:MM:SS".
+export function native(prog, args, input, at = null) {
+  const env = { ...process.env, TZ: 'UTC', LC_ALL: 'C' };
+  if (at) {
+    const lib = readdirSync('/usr/lib').map((d) => `/usr/lib/${d}/faketime/libfaketime.so.1`).find(existsSync);
+    Object.assign(env, { LD_PRELOAD: lib, FAKETIME: at });
+  }
+  const fd = openSync(input, 'r');
+  const r = spawnSync(prog, args, { stdio: [fd, 'pipe', 'pipe'], env, maxBuffer: 1 << 30 });
+  closeSync(fd);
+  return { out: r.stdout, err: r.stderr.toString(), status: r.status };
+}
+
+// fixture(NAME): the file fixgen builds from DATA_DIR/NAME.txt in `work`
+// (NAME.ADM for an ADM description adm_*, else NAME.FSH).
+export function fixtures(fixgen, dataDir, work) {
+  return (name) => {
+    const path = join(work, name.startsWith('adm_') ? `${name}.ADM` : `${name}.FSH`);
+    execFileSync(fixgen, [join(dataDir, `${name}.txt`), path], { stdio: 'ignore' });
+    return path;
+  };
+}
