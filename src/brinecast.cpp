@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include "brinecast_writers.h"
+#include "formats.h"
 #include "version.h"
 
 static const char banner_[] = BRINECAST_BANNER;
@@ -37,6 +40,29 @@ int vlog(const char* fmt, ...)
   return n;
 }
 
+// The names of the formats, as the usage lists them: alphabetically,
+// "csv, gpx, osm".
+static std::string format_names()
+{
+  std::vector<std::string> sorted;
+  for (const brinecast_format& f : brinecast_formats)
+    sorted.emplace_back(f.name);
+  std::sort(sorted.begin(), sorted.end());
+  std::string names;
+  for (const std::string& n : sorted)
+    names += (names.empty() ? "" : ", ") + n;
+  return names;
+}
+
+// The format of -f NAME, in any letter case; null for none.
+static const brinecast_format* format_named(const char* name)
+{
+  for (const brinecast_format& f : brinecast_formats)
+    if (!strcasecmp(name, f.name))
+      return &f;
+  return nullptr;
+}
+
 // Written like a document: a usage text that cannot be written is a
 // failure too.
 static void usage(const char* s)
@@ -44,10 +70,10 @@ static void usage(const char* s)
   out_printf(out_stdout(),
       "%s\nusage: %s [OPTIONS]\n"
       "   -c ............. Output CSV format instead of OSM.\n"
-      "   -f <format> .... Define output format. Available formats: csv, gpx, osm.\n"
+      "   -f <format> .... Define output format. Available formats: %s.\n"
       "   -h ............. This help.\n"
       "   -q ............. Quiet. No informational output.\n",
-      banner_, s);
+      banner_, s, format_names().c_str());
   if (out_flush(out_stdout()) != 0)
     fatal_errno("write");
 }
@@ -98,24 +124,21 @@ int main(int argc, char** argv)
 {
   fsh_archive_t a;
   const int fd = 0;
-  int fmt_out = FMT_OSM;
+  const brinecast_format* const csv = format_named("csv");
+  const brinecast_format* const osm = format_named("osm");
+  const brinecast_format* fmt_out = osm;
   out_t* out = out_stdout();
 
   for (int c; (c = getopt(argc, argv, "cf:hq")) != -1;) {
     switch (c) {
       case 'c':
-        fmt_out = FMT_CSV;
+        fmt_out = csv;
         break;
       case 'f':
-        if (!strcasecmp(optarg, "csv"))
-          fmt_out = FMT_CSV;
-        else if (!strcasecmp(optarg, "osm"))
-          fmt_out = FMT_OSM;
-        else if (!strcasecmp(optarg, "gpx"))
-          fmt_out = FMT_GPX;
-        else {
+        fmt_out = format_named(optarg);
+        if (!fmt_out) {
           std::fprintf(stderr, "# unknown format '%s', defaults to OSM\n", optarg);
-          fmt_out = FMT_OSM;
+          fmt_out = osm;
         }
         break;
       case 'h':
@@ -147,17 +170,7 @@ int main(int argc, char** argv)
 
   fsh_archive_read(fd, &a);
 
-  switch (fmt_out) {
-    case FMT_CSV:
-      write_csv(out, &a, &el);
-      break;
-    case FMT_GPX:
-      write_gpx(out, &a, &el);
-      break;
-    default:
-      write_osm(out, &a, &el);
-      break;
-  }
+  fmt_out->write(out, &a, &el);
 
   fsh_archive_free(&a);
   // A document that could not be written whole (a full disk, a closed

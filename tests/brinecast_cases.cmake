@@ -35,9 +35,9 @@ golden(flob_cut_inside PROG brinecast INPUT flob_cut_inside STATUS 1 ARGS -q)
 # Documents, compared whole. Their names say source~format; the real
 # clients read the same files (tests/clients).
 foreach(src sample edges damaged ids escape limits)
-  golden(${src}~csv PROG brinecast INPUT ${src} EXT csv ARGS -q -c)
-  golden(${src}~osm PROG brinecast INPUT ${src} EXT osm ARGS -q)
-  golden(${src}~gpx PROG brinecast INPUT ${src} EXT gpx ARGS -q -f gpx)
+  foreach(format ${BRINE_FORMATS_brinecast})
+    golden(${src}~${format} PROG brinecast INPUT ${src} EXT ${format} ARGS -q -f ${format})
+  endforeach()
 endforeach()
 # Depths whose memoised texts share a key: each keeps its own.
 foreach(format osm gpx)

@@ -6,6 +6,7 @@
 import { build } from 'esbuild';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { png, icon } from './icons.mjs';
+import { formats } from './formats.mjs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -24,6 +25,8 @@ const common = {
   logLevel: 'warning',
   legalComments: 'linked',
   absWorkingDir: here,
+  // The formats each program writes, from the table the programs read.
+  define: { BRINE_FORMATS: JSON.stringify(formats()) },
 };
 await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
 await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });

@@ -1,7 +1,10 @@
 // The download buttons: a document is written by the program when its
 // button is pressed and saved under the input's name with the format's
 // extension (ARCHIVE.FSH gives ARCHIVE.gpx).
-const FORMATS = { fsh: ['gpx', 'osm', 'csv'], adm: ['osm', 'csv'] };
+// BRINE_FORMATS: the table of formats (src/formats.def), put in by the
+// build.
+/* global BRINE_FORMATS */
+const FORMATS = { fsh: BRINE_FORMATS.brinecast.map((f) => f.name), adm: BRINE_FORMATS.keelread.map((f) => f.name) };
 
 export function documentName(input, format) {
   const dot = input.lastIndexOf('.');

@@ -115,7 +115,8 @@ async function documentAnswer(file, kind, format) {
   });
   const blobs = parts.finish();
   const ran = performance.now() - t0;
-  const type = format === 'csv' ? 'text/csv' : format === 'gpx' ? 'application/gpx+xml' : 'application/xml';
+  /* global BRINE_FORMATS */
+  const { type } = BRINE_FORMATS[program].find((f) => f.name === format);
   return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 

@@ -15,6 +15,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 import { chromium, tally, native, fixtures } from './harness.mjs';
+import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
 import { band, COLOURS } from '../src/depth_colours.js';
@@ -75,7 +76,7 @@ async function download(page, format) {
 async function convertsExactly(page, what) {
   const archive = fixture('sample');
   check((await choose(page, archive)) === 'shown', `${what}: the sample is shown`);
-  for (const format of ['gpx', 'osm', 'csv']) {
+  for (const { name: format } of formats().brinecast) {
     const got = await download(page, format);
     let want = native(brinecast, ['-f', format], archive).out;
     if (format === 'osm') {

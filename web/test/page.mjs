@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
 import { chromium, tally, native, fixtures } from './harness.mjs';
+import { formats } from '../formats.mjs';
 import { band, COLOURS } from '../src/depth_colours.js';
 import { shot } from './pixels.mjs';
 
@@ -200,7 +201,7 @@ async function fixtureCase(name) {
       `page: ${await page.textContent('#error-message')} / program: ${last}`);
     check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
   } else {
-    for (const format of kindNative === 'adm' ? ['osm', 'csv'] : ['gpx', 'osm', 'csv']) {
+    for (const { name: format } of formats()[kindNative === 'adm' ? 'keelread' : 'brinecast']) {
       const got = await download(page, format);
       check(got.name === `${name}.${format}`, `${format} named after the input`, got.name);
       const want = kindNative === 'fsh' && format === 'osm' ? nativeOsmLike(got.bytes, input) : native(prog, ['-f', format], input).out;
