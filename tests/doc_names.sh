@@ -23,7 +23,7 @@ while IFS= read -r name; do
     continue  # a module the web build makes
   elif [[ $name == */* || $name =~ \.(cpp|h|js|mjs|md|sh|py|txt|cmake|json|png|wasm|html|css|in)$ ]]; then
     path=${name%/}
-    if ! printf '%s\n' "$files" | grep -qxF -- "$path" &&
+    if [ ! -e "$path" ] && ! printf '%s\n' "$files" | grep -qxF -- "$path" &&
        ! printf '%s\n' "$files" | grep -q -- "^$path/" &&
        ! printf '%s\n' "$files" | grep -q -- "/$path\$"; then
       echo "$doc: \`$name\`: no such file or folder in the tree"
