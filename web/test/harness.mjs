@@ -1,9 +1,10 @@
 // What the browser tests share: playwright-core (which drives Debian's
 // chromium and downloads no browser), the tally of checks, the native
-// programs' runs to compare with, and the fixtures built by fixgen.
+// programs' runs to compare with, the fixtures built by fixgen, and a
+// file chosen and a document saved as a user does it.
 import { createRequire } from 'node:module';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { openSync, closeSync, readdirSync, existsSync } from 'node:fs';
+import { openSync, closeSync, readdirSync, readFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -54,4 +55,21 @@ export function fixtures(fixgen, dataDir, work) {
     execFileSync(fixgen, [join(dataDir, `${name}.txt`), path], { stdio: 'ignore' });
     return path;
   };
+}
+
+// Chooses the file at `path`, with the box "Map tiles" set to `tiles`
+// first; the page's state once it has shown or refused it.
+export async function choose(page, path, tiles = false) {
+  if ((await page.isChecked('#tiles')) !== tiles)
+    await page.click('#tiles');
+  await page.evaluate(() => delete document.body.dataset.state);
+  await page.setInputFiles('#file', path);
+  await page.waitForSelector('body[data-state=shown], body[data-state=failed]', { timeout: 60000 });
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+// Presses the button of `format`: the saved document's name and bytes.
+export async function download(page, format) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#downloads button[data-format=${format}]`)]);
+  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
 }

@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures } from './harness.mjs';
+import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
 import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
@@ -59,25 +59,13 @@ async function kept(page) {
   await page.waitForSelector('#kept:has-text("kept on this device")');
 }
 
-async function choose(page, path) {
-  await page.evaluate(() => delete document.body.dataset.state);
-  await page.setInputFiles('#file', path);
-  await page.waitForSelector('body[data-state=shown], body[data-state=failed]', { timeout: 60000 });
-  return page.evaluate(() => document.body.dataset.state);
-}
-
-async function download(page, format) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#downloads button[data-format=${format}]`)]);
-  return readFileSync(await dl.path());
-}
-
 // Every document of the sample archive and of the ADM sample, byte for
 // byte the command line's.
 async function convertsExactly(page, what) {
   const archive = fixture('sample');
   check((await choose(page, archive)) === 'shown', `${what}: the sample is shown`);
   for (const { name: format } of formats().brinecast) {
-    const got = await download(page, format);
+    const got = (await download(page, format)).bytes;
     let want = native(brinecast, ['-f', format], archive).out;
     if (format === 'osm') {
       // The ways carry the time of the run: the program is run at the
@@ -90,7 +78,7 @@ async function convertsExactly(page, what) {
   const adm = fixture('adm_sample');
   check((await choose(page, adm)) === 'shown', `${what}: the ADM file is shown`);
   for (const format of ['osm', 'csv'])
-    check(Buffer.compare(await download(page, format), native(keelread, ['-f', format], adm).out) === 0,
+    check(Buffer.compare((await download(page, format)).bytes, native(keelread, ['-f', format], adm).out) === 0,
       `${what}: the ADM file's ${format.toUpperCase()} is the program's`);
 }
 

@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures } from './harness.mjs';
+import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
 import { formats } from '../formats.mjs';
 import { band, COLOURS } from '../src/depth_colours.js';
 import { shot } from './pixels.mjs';
@@ -41,20 +41,6 @@ async function launch(viewport = { width: 1280, height: 900 }) {
       route.abort();
   });
   return { browser, page, requests, errors };
-}
-
-async function choose(page, path, tiles = false) {
-  if ((await page.isChecked('#tiles')) !== tiles)
-    await page.click('#tiles');
-  await page.evaluate(() => delete document.body.dataset.state);
-  await page.setInputFiles('#file', path);
-  await page.waitForSelector('body[data-state=shown], body[data-state=failed]', { timeout: 60000 });
-  return page.evaluate(() => document.body.dataset.state);
-}
-
-async function download(page, format) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#downloads button[data-format=${format}]`)]);
-  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
 }
 
 function firstDiff(a, b) {
