@@ -154,10 +154,11 @@ OGRBrineLayer::OGRBrineLayer(const char* name, OGRwkbGeometryType type)
 
 OGRBrineLayer::~OGRBrineLayer() { m_poFeatureDefn->Release(); }
 
-void OGRBrineLayer::AddField(const char* name, OGRFieldType type)
+int OGRBrineLayer::AddField(const char* name, OGRFieldType type)
 {
     OGRFieldDefn f(name, type);
     m_poFeatureDefn->AddFieldDefn(&f);
+    return m_poFeatureDefn->GetFieldCount() - 1;
 }
 
 int OGRBrineLayer::TestCapability(const char* cap)
