@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "identify.h"
 #include "ogr_admtrack.h"
 #include "version.h"
 
@@ -31,20 +32,19 @@ constexpr uint32_t ADM_PROBE = 65536;  // the bytes the tables must lie in
 
 // The header's own fields: the first 45 bytes decide for nearly every file
 // that is not an ADM file, without reading more of it.
+// The programs' own check (adm_header_holds in identify.h: not the archive
+// magic, the header table and the header data area) and, stricter, the
+// data descriptor table too.
 bool adm_fixed_fields_ok(const uint8_t* p, size_t have)
 {
-    if (have < ADM_HEADER_SIZE || std::memcmp(p, "RL90 FLASH FILE", 15) == 0)
+    if (!adm_header_holds(p, have))
         return false;
     adm_view_t v;
     if (!adm_read(p, ADM_HEADER_SIZE, &v))
         return false;
     const adm_trk_header_t& th = v.th;
-    auto table_ok = [](uint32_t start, uint32_t entries, uint32_t least) {
-        return start >= ADM_HEADER_SIZE && entries >= least && entries <= 4096 &&
-               start + uint64_t{ADM_DESCRIPTOR_SIZE} * entries <= ADM_PROBE;
-    };
-    return table_ok(th.start_hdr_tbl, th.hdr_tbl_entries, 1) &&
-           table_ok(th.start_data_desc_tbl, th.data_desc_tbl_entries, 0) && th.start_hdr >= ADM_HEADER_SIZE;
+    return th.start_data_desc_tbl >= ADM_HEADER_SIZE && th.data_desc_tbl_entries <= 4096 &&
+           th.start_data_desc_tbl + uint64_t{ADM_DESCRIPTOR_SIZE} * th.data_desc_tbl_entries <= ADM_PROBE;
 }
 
 // The tables and the header data area, in the `have` bytes read; the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "identify.h"
 #include "ogr_rl90fsh.h"
 
 namespace brine_fsh {
@@ -184,7 +185,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                  FSH_FILE_HEADER_SIZE);
         return false;
     }
-    if (std::memcmp(h, "RL90 FLASH FILE", 15) != 0) {
+    if (!fsh_has_magic(h, n)) {
         CPLError(CE_Failure, CPLE_AppDefined, "%s: no RL90 header", name);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "identify.h"
 #include "ogr_rl90fsh.h"
 #include "version.h"
 
@@ -14,7 +15,9 @@ using brine_fsh::OGRFshDataSource;
 
 namespace {
 
-bool fsh_magic(const void* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE && std::memcmp(p, "RL90 FLASH FILE", 15) == 0; }
+// The archive magic, through the programs' own test (identify.h), in a
+// file that holds the whole archive header: a shorter one is no card.
+bool fsh_magic(const uint8_t* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE && fsh_has_magic(p, n); }
 
 // A card's folder (`ogrinfo /media/card`, as GDAL's Shapefile driver opens
 // a folder of files): the one archive at its top, named ARCHIVE.FSH in any
