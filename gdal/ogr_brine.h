@@ -85,7 +85,8 @@ class OGRBrineLayer : public OGRLayer
     GIntBig m_iNext = 0;
 
     OGRBrineLayer(const char* name, OGRwkbGeometryType type);
-    void AddField(const char* name, OGRFieldType type);
+    // The index of the field added, which the layer keeps by its name.
+    int AddField(const char* name, OGRFieldType type);
     // The native Arrow stream's records (point layers); null: GDAL's
     // generic stream, built on the features.
     virtual brine_arrow::source* ArrowSource() { return nullptr; }

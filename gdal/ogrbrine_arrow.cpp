@@ -422,13 +422,3 @@ bool make_stream(OGRLayer* layer, source* src, CSLConstList options, ArrowArrayS
 }
 
 }  // namespace brine_arrow
-
-bool OGRBrineLayer::GetArrowStream(ArrowArrayStream* out_stream, CSLConstList papszOptions)
-{
-    // With a filter, GDAL's generic stream applies it.
-    brine_arrow::source* src = ArrowSource();
-    if (src && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr &&
-        brine_arrow::make_stream(this, src, papszOptions, out_stream))
-        return true;
-    return OGRLayer::GetArrowStream(out_stream, papszOptions);
-}

@@ -36,6 +36,7 @@ struct feature_sink {
     void set_time(int k, int64_t t);  // seconds since 1970-01-01T00:00:00Z
     void set_point(double lon, double lat);
     void set_point(double lon, double lat, double z);  // a point with its Z
+    void set_geometry(OGRGeometry* g) { f->SetGeometryDirectly(g); }  // a line: the feature takes it
 };
 
 // One column of a record batch being built.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the two drivers share: the bound on features, text and time
-// fields, the spatial reference, the base layer, and the plugin's entry.
+// fields, the spatial reference, and the plugin's entry. The base layer is
+// in ogrbrinelayer.cpp.
 #include "ogr_brine.h"
 
 #include <cstdlib>
@@ -141,58 +142,6 @@ OGRSpatialReference* wgs84_srs()
 }
 
 }  // namespace brine_gdal
-
-OGRBrineLayer::OGRBrineLayer(const char* name, OGRwkbGeometryType type)
-    : m_poFeatureDefn(new OGRFeatureDefn(name))
-{
-    SetDescription(name);
-    m_poFeatureDefn->Reference();
-    m_poFeatureDefn->SetGeomType(type);
-    if (m_poFeatureDefn->GetGeomFieldCount() > 0)
-        m_poFeatureDefn->GetGeomFieldDefn(0)->SetSpatialRef(brine_gdal::wgs84_srs());
-}
-
-OGRBrineLayer::~OGRBrineLayer() { m_poFeatureDefn->Release(); }
-
-void OGRBrineLayer::AddField(const char* name, OGRFieldType type)
-{
-    OGRFieldDefn f(name, type);
-    m_poFeatureDefn->AddFieldDefn(&f);
-}
-
-int OGRBrineLayer::TestCapability(const char* cap)
-{
-    if (EQUAL(cap, OLCFastFeatureCount))
-        return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
-    if (EQUAL(cap, OLCFastGetExtent))
-        return TRUE;
-    if (EQUAL(cap, OLCFastGetArrowStream))
-        return ArrowSource() != nullptr && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
-    return EQUAL(cap, OLCRandomRead) || EQUAL(cap, OLCStringsAsUTF8);
-}
-
-GIntBig OGRBrineLayer::GetFeatureCount(int bForce)
-{
-    if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr)
-        return m_nFeatures;
-    return OGRLayer::GetFeatureCount(bForce);
-}
-
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 11, 0)
-OGRErr OGRBrineLayer::IGetExtent(int /*iGeomField*/, OGREnvelope* psExtent, bool /*bForce*/)
-{
-    return KnownExtent(psExtent);
-}
-#endif
-
-OGRErr OGRBrineLayer::KnownExtent(OGREnvelope* psExtent)
-{
-    PrepareExtent();
-    if (!m_bHaveExtent)
-        return OGRERR_FAILURE;
-    *psExtent = m_sExtent;
-    return OGRERR_NONE;
-}
 
 // GDAL looks first for the entry point named after the plugin's file,
 // RegisterOGRRL90FSH for ogr_RL90FSH.so, and reports through CPLError when

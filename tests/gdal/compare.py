@@ -10,7 +10,8 @@
 # with keelread's report of what it left out as warnings (a file that
 # opens though keelread leaves parts out warns). Every layer also keeps GDAL's
 # promises: its count is the features it gives, GetFeature has nothing
-# outside [0, count), and its extent is its features' extremes.
+# outside [0, count) and does not move the sequential reading, and its
+# extent is its features' extremes.
 #
 #   compare.py FIXGEN BRINECAST KEELREAD DATA_DIR     (GDAL_DRIVER_PATH set)
 import math
@@ -90,6 +91,22 @@ def check_layer(case, lyr):
     for fid in {0, len(feats) - 1} if feats else ():
         got = lyr.GetFeature(fid)
         check(got is not None and got.Equal(feats[fid]), where + ": GetFeature(%d) is not the feature read" % fid)
+    # A random read in the middle of sequential reading leaves the
+    # sequential cursor where it was: each feature of a second pass is
+    # read between random reads of other features.
+    if feats:
+        lyr.ResetReading()
+        step = max(1, n // 16)
+        for i in range(n):
+            if i < 16 or i % step == 0:
+                for fid in ((i * 7 + 3) % n, n - 1 - i):
+                    got = lyr.GetFeature(fid)
+                    check(got is not None and got.Equal(feats[fid]), where + ": GetFeature(%d) after %d features read is not the feature read" % (fid, i))
+            got = lyr.GetNextFeature()
+            if got is None or not got.Equal(feats[i]):
+                check(False, where + ": feature %d read after random reads is not the one read before" % i)
+                break
+        lyr.ResetReading()
     boxes = [g.GetEnvelope() for g in (f.GetGeometryRef() for f in feats) if g is not None and not g.IsEmpty()]
     extent = lyr.GetExtent(can_return_null=True)
     if boxes:

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The base layer of the two drivers (OGRBrineLayer in ogr_brine.h): its
+// definition and fields, the feature count and extent known at open, and
+// the Arrow stream, native where a layer gives its records
+// (ogrbrine_arrow.h), else GDAL's generic one.
+#include "ogr_brine.h"
+#include "ogrbrine_arrow.h"
+
+OGRBrineLayer::OGRBrineLayer(const char* name, OGRwkbGeometryType type)
+    : m_poFeatureDefn(new OGRFeatureDefn(name))
+{
+    SetDescription(name);
+    m_poFeatureDefn->Reference();
+    m_poFeatureDefn->SetGeomType(type);
+    if (m_poFeatureDefn->GetGeomFieldCount() > 0)
+        m_poFeatureDefn->GetGeomFieldDefn(0)->SetSpatialRef(brine_gdal::wgs84_srs());
+}
+
+OGRBrineLayer::~OGRBrineLayer() { m_poFeatureDefn->Release(); }
+
+int OGRBrineLayer::AddField(const char* name, OGRFieldType type)
+{
+    OGRFieldDefn f(name, type);
+    m_poFeatureDefn->AddFieldDefn(&f);
+    return m_poFeatureDefn->GetFieldCount() - 1;
+}
+
+int OGRBrineLayer::TestCapability(const char* cap)
+{
+    if (EQUAL(cap, OLCFastFeatureCount))
+        return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
+    if (EQUAL(cap, OLCFastGetExtent))
+        return TRUE;
+    if (EQUAL(cap, OLCFastGetArrowStream))
+        return ArrowSource() != nullptr && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
+    return EQUAL(cap, OLCRandomRead) || EQUAL(cap, OLCStringsAsUTF8);
+}
+
+GIntBig OGRBrineLayer::GetFeatureCount(int bForce)
+{
+    if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr)
+        return m_nFeatures;
+    return OGRLayer::GetFeatureCount(bForce);
+}
+
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 11, 0)
+OGRErr OGRBrineLayer::IGetExtent(int /*iGeomField*/, OGREnvelope* psExtent, bool /*bForce*/)
+{
+    return KnownExtent(psExtent);
+}
+#endif
+
+OGRErr OGRBrineLayer::KnownExtent(OGREnvelope* psExtent)
+{
+    PrepareExtent();
+    if (!m_bHaveExtent)
+        return OGRERR_FAILURE;
+    *psExtent = m_sExtent;
+    return OGRERR_NONE;
+}
+
+bool OGRBrineLayer::GetArrowStream(ArrowArrayStream* out_stream, CSLConstList papszOptions)
+{
+    // With a filter, GDAL's generic stream applies it.
+    brine_arrow::source* src = ArrowSource();
+    if (src && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr &&
+        brine_arrow::make_stream(this, src, papszOptions, out_stream))
+        return true;
+    return OGRLayer::GetArrowStream(out_stream, papszOptions);
+}

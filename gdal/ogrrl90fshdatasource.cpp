@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: MIT
+// RL90FSH: the archive as the layers of a dataset share it (fsh_source:
+// its FLOBs, their counts, the segment index) and the dataset.
+#include <algorithm>
+#include <cstring>
+
+#include "identify.h"
+#include "ogr_rl90fsh.h"
+
+namespace brine_fsh {
+
+const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
+
+// The written points of a segment block, and their box.
+int segment_points(const track_segment_t* s, raw_box* box)
+{
+    int n = 0;
+    for (int i = 0; i < s->pt_cnt; i++) {
+        fsh_track_point_t p = fsh_track_point(s, i);
+        if (fsh_point_written(&p)) {
+            n++;
+            if (box)
+                box->add(p.north, p.east);
+        }
+    }
+    return n;
+}
+
+fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
+{
+    auto f = std::make_shared<flob_t>();
+    const vsi_l_offset at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(k) * FSH_FLOB_SIZE;
+    uint8_t h[FSH_FLOB_HEADER_SIZE];
+    size_t n = VSIFSeekL(fp, at, SEEK_SET) == 0 ? VSIFReadL(h, 1, sizeof h, fp) : 0;
+    *have = n;
+    if (n < sizeof h)
+        return FLOB_MISSING;
+    if (std::memcmp(h, "RAYFLOB1", 8) != 0)
+        return FLOB_NOT_A_FLOB;
+    f->bytes.resize(FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE);
+    n = VSIFReadL(f->bytes.data(), 1, f->bytes.size(), fp);
+    *have += n;
+    const bool cut = n < f->bytes.size();
+    struct more_ctx {
+        fsh_source* s;
+        flob_t* f;
+        vsi_l_offset body;
+        bool ended;
+    } ctx{this, f.get(), at + FSH_FLOB_HEADER_SIZE, cut};
+    // A block whose data runs past the FLOB reads on into the bytes
+    // that follow, as far as the file goes.
+    auto more = [](fsh_flob_bytes_t* b, size_t need, fsh_failure_t*) {
+        auto* c = static_cast<more_ctx*>(b->ctx);
+        if (c->ended)
+            return true;
+        c->f->bytes.resize(need);
+        size_t got = VSIFSeekL(c->s->fp, c->body + b->have, SEEK_SET) == 0
+                         ? VSIFReadL(c->f->bytes.data() + b->have, 1, need - b->have, c->s->fp)
+                         : 0;
+        c->ended = b->have + got < need;
+        b->p = c->f->bytes.data();
+        b->have += got;
+        return true;
+    };
+    fsh_flob_bytes_t b{f->bytes.data(), n, static_cast<int64_t>(ctx.body), more, &ctx};
+    fsh_failure_t fail;
+    if (!fsh_flob_cut(&f->list, &b, &fail))
+        throw std::bad_alloc();
+    *out = std::move(f);
+    return cut ? FLOB_CUT : FLOB_WHOLE;
+}
+
+flob_ref fsh_source::flob(int k)
+{
+    for (size_t i = 0; i < m_cache.size(); i++)
+        if (m_cache[i].first == k) {
+            std::rotate(m_cache.begin(), m_cache.begin() + static_cast<long>(i),
+                        m_cache.begin() + static_cast<long>(i) + 1);
+            return m_cache.front().second;
+        }
+    std::shared_ptr<flob_t> f;
+    size_t have;
+    flob_state st = read_flob(k, &f, &have);
+    if (st != FLOB_WHOLE && st != FLOB_CUT)
+        return nullptr;
+    if (m_cache.size() == CACHE_FLOBS)
+        m_cache.pop_back();
+    m_cache.insert(m_cache.begin(), {k, f});
+    return f;
+}
+
+std::shared_ptr<seg_block_t> fsh_source::read_seg(const seg_entry& e)
+{
+    auto sb = std::make_shared<seg_block_t>();
+    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e.flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e.pos;
+    const size_t data = (e.len + 1u) & ~1u;
+    sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
+    const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
+    if (got < FSH_BLOCK_HEADER_SIZE)
+        return nullptr;
+    std::fill(sb->data.begin() + static_cast<long>(got), sb->data.end(), 0);
+    const uint8_t* h = sb->data.data();
+    sb->blk.hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
+    if (sb->blk.hdr.type != FSH_BLK_TSEG || sb->blk.hdr.guid != e.guid || sb->blk.hdr.len != e.len)
+        return nullptr;  // the file changed since it was opened
+    sb->blk.data = sb->data.data() + FSH_BLOCK_HEADER_SIZE;
+    return sb;
+}
+
+const seg_entry* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
+{
+    const seg_entry* e = find_seg(guid);
+    if (!e)
+        return nullptr;
+    const vsi_l_offset at =
+        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e->flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e->pos;
+    auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
+    if (hit != m_seg_cache.end()) {
+        std::rotate(m_seg_cache.begin(), hit, hit + 1);
+    } else {
+        seg_ref r = read_seg(*e);
+        if (!r)
+            return nullptr;
+        if (m_seg_cache.size() == CACHE_SEGMENTS)
+            m_seg_cache.pop_back();
+        m_seg_cache.insert(m_seg_cache.begin(), std::move(r));
+    }
+    *holder = m_seg_cache.front();
+    const fsh_block_t* b = &(*holder)->blk;
+    *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
+    return e;
+}
+
+const raw_box& fsh_source::track_box()
+{
+    if (!track_box_known) {
+        // Each named segment's block read once, in the file's order
+        // (4 bytes an entry while they are sorted).
+        std::vector<uint32_t> where;
+        for (size_t i = 0; i < segs.size(); i++)
+            if (segs[i].named)
+                where.push_back(static_cast<uint32_t>(i));
+        std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) {
+            return segs[a].flob != segs[b].flob ? segs[a].flob < segs[b].flob : segs[a].pos < segs[b].pos;
+        });
+        raw_box b, lines;
+        for (uint32_t i : where)
+            if (auto sb = read_seg(segs[i])) {
+                track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
+                raw_box pb;
+                segment_points(&s, &pb);
+                b.add(pb);
+                if (pb.spread())
+                    lines.add(pb);
+            }
+        box[L_TRK] = b;
+        track_lines = lines;
+        track_box_known = true;
+    }
+    return box[L_TRK];
+}
+
+namespace {
+
+// "FLOB 3" or "FLOBs 3 to 9".
+std::string flob_range(int from, int to)
+{
+    return from == to ? CPLSPrintf("FLOB %d", from) : CPLSPrintf("FLOBs %d to %d", from, to);
+}
+
+}  // namespace
+
+bool fsh_source::open(const char* name, std::string* warning, uint64_t max_features)
+{
+    path = name;
+    fp = VSIFOpenL(name, "rb");
+    if (!fp) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", name);
+        return false;
+    }
+    uint8_t h[FSH_FILE_HEADER_SIZE];
+    size_t n = VSIFReadL(h, 1, sizeof h, fp);
+    if (n < sizeof h) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: file header truncated, read %d of %d", name, static_cast<int>(n),
+                 FSH_FILE_HEADER_SIZE);
+        return false;
+    }
+    if (!fsh_has_magic(h, n)) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: no RL90 header", name);
+        return false;
+    }
+    const int announced = le_i16(h + 16);
+
+    // First pass: the records of every FLOB, as the programs' FLOB loop
+    // reads them (the first FLOB whatever the count, up to the header's
+    // count or a FLOB header with another magic), but a file that ends
+    // before the count is reached keeps what it holds.
+    std::vector<bool> has_metas;
+    start.push_back({});
+    raw_box seg_box, seg_lines;
+    for (int k = 0;; k++) {
+        std::shared_ptr<flob_t> f;
+        size_t have;
+        flob_state st = read_flob(k, &f, &have);
+        if (st == FLOB_NOT_A_FLOB)
+            break;
+        const int last = std::max(announced, 1) - 1;
+        if (st == FLOB_MISSING) {
+            *warning = flob_range(k, last) +
+                       (announced > 0 ? " of the " + std::to_string(announced) + " that the header announces" : "") +
+                       (k < last ? " are" : " is") + " missing";
+            break;
+        }
+        std::array<uint64_t, L_KINDS> sum = start.back();
+        bool metas = false;
+        // Where each block's header lies after the FLOB header: the blocks
+        // lie back to back, their data taking the length rounded up to even.
+        size_t pos = 0;
+        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL;
+             pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
+            uint64_t guid;
+            fsh_wpt_data_t w;
+            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
+                sum[L_WPT]++;
+                box[L_WPT].add(w.north, w.east);
+            } else if (b->hdr.type == FSH_BLK_ROUTE) {
+                route21_t r;
+                if (!fsh_route_load(b, &r))
+                    continue;
+                sum[L_RTE]++;
+                raw_box rb;
+                for (fsh_rwpt_iter it = fsh_route_wpts(&r); fsh_route_wpt_next(&it, &guid, &w);) {
+                    sum[L_RPT]++;
+                    rb.add(w.north, w.east);
+                }
+                box[L_RTE].add(rb);
+                if (rb.spread())
+                    route_lines.add(rb);
+            } else if (b->hdr.type == FSH_BLK_TMETA) {
+                fsh_track_meta_t m;
+                if (fsh_track_meta_load(b, &m)) {
+                    sum[L_TRK]++;
+                    metas = true;
+                }
+            } else if (b->hdr.type == FSH_BLK_TSEG) {
+                int pts = fsh_tseg_points(b);
+                if (pts < 0)
+                    continue;
+                if (segs.size() == SEG_INDEX_MAX) {
+                    CPLError(CE_Failure, CPLE_AppDefined,
+                             "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
+                             "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
+                    return false;
+                }
+                track_segment_t s{&b->hdr, pts};
+                raw_box sb;
+                int written = segment_points(&s, &sb);
+                seg_box.add(sb);
+                if (sb.spread())
+                    seg_lines.add(sb);
+                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), static_cast<uint16_t>(pos), b->hdr.len,
+                                static_cast<uint16_t>(written), 0});
+            }
+        }
+        start.push_back(sum);
+        has_metas.push_back(metas);
+        flob_cnt = k + 1;
+        // An upload over the bound is refused as soon as its count passes
+        // it (the track points are counted in the second pass).
+        const bool end = k >= last || st == FLOB_CUT;
+        for (int kind = 0; kind < L_TPT; kind++)
+            if (!brine_gdal::within_max_features(name, layer_names[kind], sum[kind], max_features, end ? 0 : flob_cnt))
+                return false;
+        if (st == FLOB_CUT && k < last) {
+            *warning = CPLSPrintf("FLOB %d ends after %zu of its %d bytes and ", k, have, FSH_FLOB_SIZE) +
+                       flob_range(k + 1, last) + " of the " + std::to_string(announced) +
+                       " that the header announces " + (k + 1 < last ? "are" : "is") + " missing";
+            break;
+        }
+        if (k >= last)
+            break;
+    }
+
+    // The segment index: the last block of each GUID (which replaces any
+    // earlier one, as in the programs), only those with written points.
+    // Sorted in place by GUID and then by place in the file.
+    std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
+        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.pos < b.pos);
+    });
+    size_t kept = 0;
+    bool replaced = false;
+    for (size_t i = 0; i < segs.size(); i++) {
+        if (i + 1 < segs.size() && segs[i + 1].guid == segs[i].guid) {
+            replaced = true;
+            continue;
+        }
+        if (segs[i].written)
+            segs[kept++] = segs[i];
+    }
+    segs.resize(kept);
+    segs.shrink_to_fit();
+
+    // Second pass, over the FLOBs with track metas: a meta's points are
+    // the sums of its named segments' written points.
+    uint64_t before = 0;
+    const int last_metas = static_cast<int>(std::find(has_metas.rbegin(), has_metas.rend(), true).base() - has_metas.begin()) - 1;
+    for (int k = 0; k < flob_cnt; k++) {
+        uint64_t pts = 0;
+        if (has_metas[static_cast<size_t>(k)]) {
+            flob_ref f = flob(k);
+            for (const fsh_block_t* b = f ? f->blk() : nullptr; b && b->hdr.type != FSH_BLK_ILL; b++) {
+                fsh_track_meta_t m;
+                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m))
+                    continue;
+                for (int g = 0; g < m.guid_cnt; g++)
+                    if (seg_entry* e = const_cast<seg_entry*>(find_seg(fsh_guid_at(m.guid, g)))) {
+                        pts += e->written;
+                        e->named = 1;
+                    }
+            }
+        }
+        start[static_cast<size_t>(k)][L_TPT] = before;
+        before += pts;
+        if (!brine_gdal::within_max_features(name, layer_names[L_TPT], before, max_features,
+                                             k < last_metas ? k + 1 : 0))
+            return false;
+    }
+    start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
+    // Where every segment with points is named and no GUID has two blocks,
+    // the box of all segments is the box of the track points.
+    if (!replaced && std::all_of(segs.begin(), segs.end(), [](const seg_entry& e) { return e.named != 0; })) {
+        box[L_TRK] = seg_box;
+        track_lines = seg_lines;
+        track_box_known = true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------
+bool OGRFshDataSource::Open(GDALOpenInfo* oi, const char* path)
+{
+    auto a = std::make_shared<fsh_source>();
+    a->depth_z = brine_gdal::depth_as_z(oi);
+    std::string cut;
+    uint64_t cap;
+    if (!brine_gdal::max_features(oi, path, &cap) || !a->open(path, &cut, cap))
+        return false;
+    // A card copied in part: brinecast refuses it, but a GIS user
+    // wants the records of every FLOB that is there.
+    SetMetadataItem("FLOBS_READ", CPLSPrintf("%d", a->flob_cnt));
+    if (!cut.empty())
+        CPLError(CE_Warning, CPLE_AppDefined, "%s: the file is cut short: %s; the layers hold the records "
+                 "that lie before the cut", path, cut.c_str());
+    m_layers.emplace_back(new OGRFshWaypointLayer(a));
+    m_layers.emplace_back(new OGRFshRouteLayer(a));
+    m_layers.emplace_back(new OGRFshRoutePointLayer(a));
+    m_layers.emplace_back(new OGRFshTrackLayer(a));
+    m_layers.emplace_back(new OGRFshTrackPointLayer(a));
+    return true;
+}
+
+}  // namespace brine_fsh
