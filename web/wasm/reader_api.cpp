@@ -6,7 +6,7 @@
 // lines of it that say a record was cut or skipped), and the records as
 // columns of numbers, filled a chunk at a time into arrays of this module
 // that the page copies out. Every value is the one the programs print,
-// computed by the same functions: positions through fsh_position and
+// computed by the same functions: positions through fsh_positions and
 // adm_point_lat/_lon, depths and temperatures through fshunits and
 // admfunc (an ADM file's as the shortest decimals its stored integers
 // stand for, as the GDAL driver gives them), texts through text_mend,
@@ -384,18 +384,33 @@ EXPORT(brine_fill_points) uint32_t brine_fill_points(uint32_t t, uint32_t k, uin
   if (k >= brine_track_segments(t))
     return 0;
   const track_segment_t* seg = &card_.a.trk[t].tseg[k];
+  // Positions converted in runs, as the writers convert them (each the
+  // same to the bit as one at a time, several times faster).
+  fsh_raw_pos raw[FSH_POS_RUN];
+  coord c[FSH_POS_RUN];
+  int run = 0;
+  const auto convert = [&] {
+    fsh_positions(&el_, raw, c, run);
+    for (int j = 0; j < run; j++) {
+      lat_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lat;
+      lon_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lon;
+    }
+    run = 0;
+  };
   uint32_t seen = 0;
   for (int i = 0; i < seg->pt_cnt && got < n; i++) {
     const fsh_track_point_t p = fsh_track_point(seg, i);
     if (!fsh_point_written(&p) || seen++ < from)
       continue;
-    const coord c = fsh_position(&el_, p.north, p.east);
-    lat_[got] = c.lat;
-    lon_[got] = c.lon;
+    raw[run++] = {p.north, p.east};
     depth_[got] = p.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(p.depth);
     tempr_[got] = p.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(p.tempr);
     got++;
+    if (run == FSH_POS_RUN)
+      convert();
   }
+  if (run)
+    convert();
   return got;
 }
 
