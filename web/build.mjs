@@ -1,12 +1,14 @@
 // Bundles the page into one folder: node build.mjs OUTDIR. The modules of
 // src/ and their npm dependencies become main.js (with main.css) and
-// worker.js; index.html is copied beside them. The .wasm modules (the two
+// worker.js; index.html is copied beside them, and the coast made into
+// land.bin (land.mjs). The .wasm modules (the two
 // programs and the reader) are built into the same folder by the CMake
 // build.
 import { build } from 'esbuild';
-import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { png, icon } from './icons.mjs';
 import { formats } from './formats.mjs';
+import { landBytes } from './land.mjs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -32,6 +34,6 @@ await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm
 await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));
 copyFileSync(join(here, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
-copyFileSync(join(here, 'node_modules/world-atlas/land-10m.json'), join(out, 'land.json'));
+writeFileSync(join(out, 'land.bin'), landBytes(JSON.parse(readFileSync(join(here, 'node_modules/world-atlas/land-10m.json'), 'utf8'))));
 for (const size of [192, 512])
   writeFileSync(join(out, `icon-${size}.png`), png(size, icon));

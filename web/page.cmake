@@ -3,7 +3,7 @@
 # (Leaflet, the WASI shim) by esbuild into ${BRINE_WEB_DIR}, beside the
 # programs' modules: index.html, main.js, main.css, worker.js, Leaflet's
 # images, the web app manifest with its icons and the coastline
-# (land.json); then the service worker sw.js, which lists them all with the
+# (land.bin); then the service worker sw.js, which lists them all with the
 # three modules and is written again whenever any of them changes. The npm
 # packages are those of package-lock.json, installed by `npm ci` into
 # web/node_modules when the lock file is newer than the last install (the
@@ -21,12 +21,12 @@ add_custom_command(OUTPUT ${BRINE_NPM_STAMP}
 
 file(GLOB BRINE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*)
 set(BRINE_PAGE_FILES index.html main.js main.css worker.js manifest.webmanifest icon-192.png icon-512.png
-    land.json)
+    land.bin)
 list(TRANSFORM BRINE_PAGE_FILES PREPEND ${BRINE_WEB_DIR}/)
 add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
   COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs ${BRINE_WEB_DIR}
   DEPENDS ${BRINE_PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/index.html ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs
-          ${CMAKE_CURRENT_SOURCE_DIR}/icons.mjs ${CMAKE_CURRENT_SOURCE_DIR}/manifest.webmanifest ${BRINE_NPM_STAMP}
+          ${CMAKE_CURRENT_SOURCE_DIR}/icons.mjs ${CMAKE_CURRENT_SOURCE_DIR}/land.mjs ${CMAKE_CURRENT_SOURCE_DIR}/manifest.webmanifest ${BRINE_NPM_STAMP}
           ${CMAKE_CURRENT_SOURCE_DIR}/formats.mjs ${PROJECT_SOURCE_DIR}/src/formats.def
   COMMENT "Bundling the page into ${BRINE_WEB_DIR}")
 add_custom_command(OUTPUT ${BRINE_WEB_DIR}/sw.js

@@ -1,69 +1,65 @@
 // The land and its coastline under the map, from Natural Earth (public
-// domain; world-atlas's TopoJSON of its 1:10 million land, land.json
-// beside the page): drawn below the tiles, so that it shows where tiles
-// are off, not yet loaded or not to be had. Fetched from the page's own
-// host when the map is first made, and kept offline with the page.
+// domain; world-atlas's TopoJSON of its 1:10 million land, made into
+// land.bin beside the page when it is built: land.mjs): drawn below the
+// tiles, so that it shows where tiles are off, not yet loaded or not to be
+// had. Fetched from the page's own host when the map is first made, and
+// kept offline with the page; its bytes are the arrays the drawing reads.
 //
 // Drawn on one canvas of its own, as the tracks are (tracklayer.js): of
 // the 4,000 polygons only those whose box meets the drawn area are drawn,
-// from vertices projected once when the land is read, and a vertex less
-// than a pixel from the last one drawn is left out, so that zooming stays
+// from vertices projected when the page was built, and a vertex less than
+// a pixel from the last one drawn is left out, so that zooming stays
 // quick (Leaflet's own polygons projected every vertex of the world at
 // each zoom: a third of a second).
 import L from 'leaflet';
-import { feature } from 'topojson-client';
 
 const LAND = '#ece8da';
 const SHORE = '#6d7f6a';
-
-function mercY(lat) {
-  const s = Math.sin((Math.max(-85.0511287798, Math.min(85.0511287798, lat)) * Math.PI) / 180);
-  return 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
-}
 
 function latOf(y) {
   return (Math.atan(Math.sinh(Math.PI * (1 - 2 * y))) * 180) / Math.PI;
 }
 
-// Each polygon as its rings (flat x, y pairs in Web Mercator's unit
-// square, worked out once) and its box in degrees.
-export function polygonsOf(topo) {
-  const out = [];
-  for (const f of feature(topo, topo.objects.land).features) {
-    const g = f.geometry;
-    const polys = g.type === 'MultiPolygon' ? g.coordinates : g.type === 'Polygon' ? [g.coordinates] : [];
-    for (const rings of polys) {
-      let w = 180, e = -180, s = 90, n = -90;
-      const flat = rings.map((ring) => {
-        const a = new Float64Array(ring.length * 2);
-        ring.forEach(([lon, lat], i) => {
-          a[2 * i] = (lon + 180) / 360;
-          a[2 * i + 1] = mercY(lat);
-          w = Math.min(w, lon);
-          e = Math.max(e, lon);
-          s = Math.min(s, lat);
-          n = Math.max(n, lat);
-        });
-        return a;
-      });
-      out.push({ w, e, s, n, rings: flat });
-    }
-  }
-  return out;
+// The polygons of land.bin (its layout: land.mjs), as views into its
+// bytes: the box of polygon p (west, east, south, north) at 4p of `box`,
+// its rings from ringAt[p] to ringAt[p + 1], ring r's vertices from
+// vertexAt[r] to vertexAt[r + 1], vertex v's x and y at 2v of `xy`.
+export function landOf(buffer) {
+  if (buffer.byteLength < 12)
+    throw new Error('land.bin is not whole');
+  const [P, R, V] = new Uint32Array(buffer, 0, 3);
+  let at = 12;
+  const size = 12 + 16 * P + 4 * (P + 1) + 4 * (R + 1) + 8 * V;
+  if (size !== buffer.byteLength)
+    throw new Error('land.bin is not whole');
+  const box = new Float32Array(buffer, at, 4 * P);
+  at += 16 * P;
+  const ringAt = new Uint32Array(buffer, at, P + 1);
+  at += 4 * (P + 1);
+  const vertexAt = new Uint32Array(buffer, at, R + 1);
+  at += 4 * (R + 1);
+  const xy = new Float32Array(buffer, at, 2 * V);
+  if (ringAt[P] !== R || vertexAt[R] !== V)
+    throw new Error('land.bin is not whole');
+  return { count: P, box, ringAt, vertexAt, xy };
 }
 
-const CoastCanvas = L.Canvas.extend({
-  options: { padding: 0.5, pane: 'coast' },
+// The canvas reaches a tenth of the map's size past each edge, as the
+// tracks' does: half of it, as before, made a canvas of four times the
+// map's pixels (7 MB on a screen of 1280 by 900, held twice while it is
+// shown) for a coast that is drawn again when a pan ends anyway.
+export const CoastCanvas = L.Canvas.extend({
+  options: { padding: 0.1, pane: 'coast' },
 
-  setLand(polys) {
-    this._polys = polys;
+  setLand(land) {
+    this._land = land;
     if (this._map)
       this._update();
   },
 
   _draw() {
-    const polys = this._polys;
-    if (!polys || !this._map)
+    const land = this._land;
+    if (!land || !this._map || this._map.brineHeld)
       return;
     const scale = 256 * 2 ** this._map.getZoom();
     const o = this._map.getPixelOrigin();
@@ -72,19 +68,21 @@ const CoastCanvas = L.Canvas.extend({
     const east = ((b.max.x + o.x) / scale) * 360 - 180;
     const north = latOf((b.min.y + o.y) / scale);
     const south = latOf((b.max.y + o.y) / scale);
+    const { box, ringAt, vertexAt, xy } = land;
     const path = new Path2D();
-    for (const p of polys) {
-      if (p.e < west || p.w > east || p.n < south || p.s > north)
+    for (let p = 0; p < land.count; p++) {
+      if (box[4 * p + 1] < west || box[4 * p] > east || box[4 * p + 3] < south || box[4 * p + 2] > north)
         continue;
-      for (const a of p.rings) {
+      for (let r = ringAt[p]; r < ringAt[p + 1]; r++) {
+        const end = 2 * vertexAt[r + 1];
         let px = NaN;
         let py = NaN;
-        for (let i = 0; i < a.length; i += 2) {
-          const x = a[i] * scale - o.x;
-          const y = a[i + 1] * scale - o.y;
-          if (i === 0) {
+        for (let i = 2 * vertexAt[r]; i < end; i += 2) {
+          const x = xy[i] * scale - o.x;
+          const y = xy[i + 1] * scale - o.y;
+          if (i === 2 * vertexAt[r]) {
             path.moveTo(x, y);
-          } else if (Math.abs(x - px) < 1 && Math.abs(y - py) < 1 && i + 2 < a.length) {
+          } else if (Math.abs(x - px) < 1 && Math.abs(y - py) < 1 && i + 2 < end) {
             continue;
           } else {
             path.lineTo(x, y);
@@ -113,12 +111,12 @@ export function addCoast(map) {
   const canvas = new CoastCanvas();
   canvas.addTo(map);
   map.attributionControl.addAttribution('Coast: <a href="https://www.naturalearthdata.com/">Natural Earth</a>');
-  const loaded = fetch('land.json')
-    .then((r) => (r.ok ? r.json() : Promise.reject(new Error(`land.json: ${r.status}`))))
-    .then((topo) => {
-      canvas.setLand(polygonsOf(topo));
+  const loaded = fetch('land.bin')
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`land.bin: ${r.status}`))))
+    .then((bytes) => {
+      canvas.setLand(landOf(bytes));
       return true;
     })
     .catch(() => false);
-  return { loaded };
+  return { loaded, canvas };
 }

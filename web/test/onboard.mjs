@@ -178,7 +178,7 @@ async function requestsCase() {
   const own = new Set(['', ...readdirSync(pageDir)]);
   const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
   check(foreign.length === 0, 'nothing asked but the page\'s own files', foreign.join(' '));
-  check(requests.some((u) => u.endsWith('/land.json')), 'the coast comes from the page\'s own host');
+  check(requests.some((u) => u.endsWith('/land.bin')), 'the coast comes from the page\'s own host');
   const img = shot(await page.locator('#map').screenshot());
   const box = await page.locator('#map').boundingBox();
   let land = 0;
