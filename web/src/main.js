@@ -120,12 +120,13 @@ function onOpened(m) {
 }
 
 // The summary, profile and downloads of one file; its layer on the map.
+// The map first: the profile and the track figures, which walk every
+// point, come in the task after the frame that shows it.
 function showCard(m) {
   card = m;
   $('card').hidden = false;
   $('card-name').textContent = m.name;
   map.setTiles($('tiles').checked);
-  map.map.invalidateSize();
   map.show(m);
   showSummary({
     counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'),
@@ -133,6 +134,13 @@ function showCard(m) {
     waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
+  requestAnimationFrame(() => {
+    timings.mapDrawn = performance.now() - chosenAt;
+    setTimeout(() => card === m && showFigures(m));
+  });
+}
+
+function showFigures(m) {
   const sel = $('track');
   sel.replaceChildren(...m.data.tracks.map((t, i) => new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
   $('profile-box').hidden = m.data.tracks.length === 0;
@@ -142,10 +150,7 @@ function showCard(m) {
   sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value], places);
   profile.show(m.arrays, m.data.tracks[0], places);
   onBoard.shown(m, map, profile);
-  requestAnimationFrame(() => {
-    timings.mapDrawn = performance.now() - chosenAt;
-    document.body.dataset.state = 'shown';
-  });
+  document.body.dataset.state = 'shown';
 }
 
 function requestDocument(format) {

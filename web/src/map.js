@@ -133,14 +133,26 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
         l.markers.forEach((m) => m.isPopupOpen() && m.getPopup().update());
     },
     // A file's layer, added the first time, and made the one whose
-    // waypoints the list opens; the map fits it.
+    // waypoints the list opens; the map takes the size of its box, now in
+    // view, and fits the file. The canvases (the coast, the tracks) are
+    // drawn once, where the map ends up, not at each step on the way (a
+    // million points, and the whole world's coast at the first view).
     show(card) {
-      here.remove();
-      if (!layers.has(card))
-        layers.set(card, layerOf(card));
-      current = layers.get(card);
-      if (current.bounds.isValid())
-        map.fitBounds(current.bounds, { padding: [24, 24], maxZoom: 16, animate: false });
+      map.brineHeld = true;
+      try {
+        map.invalidateSize();
+        here.remove();
+        if (!layers.has(card))
+          layers.set(card, layerOf(card));
+        current = layers.get(card);
+        if (current.bounds.isValid())
+          map.fitBounds(current.bounds, { padding: [24, 24], maxZoom: 16, animate: false });
+      } finally {
+        map.brineHeld = false;
+      }
+      coast.canvas._update();
+      for (const l of layers.values())
+        l.tracks._update();
     },
     remove(card) {
       const l = layers.get(card);

@@ -18,7 +18,8 @@ export const TrackCanvas = L.Canvas.extend({
 
   _draw() {
     const p = this._points;
-    if (!p || !this._map)
+    // Held while the map changes its size and view in one go (map.js).
+    if (!p || !this._map || this._map.brineHeld)
       return;
     const ctx = this._ctx;
     const zoom = this._map.getZoom();
