@@ -65,7 +65,10 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   const coast = addCoast(map);
   let units = DEFAULT_UNITS;
   const scale = new NauticalScale({ metric: true, imperial: false }).addTo(map);
-  const vectors = L.canvas({ padding: 0.1 });
+  // Routes, waypoints and the profile's mark as SVG: a few hundred shapes,
+  // which a canvas of their own (the map's size and a tenth around, held
+  // twice while shown) drew for 6 MB more.
+  const vectors = L.svg({ padding: 0.1 });
   const here = L.circleMarker([0, 0], { radius: 7, color: '#000', weight: 2, fillColor: '#fff', fillOpacity: 1, renderer: vectors });
   // One layer a file: its tracks' canvas, its routes and waypoints.
   const layers = new Map();
