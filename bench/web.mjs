@@ -3,8 +3,10 @@
 // file to the first map, the peak memory of the page's renderer process
 // (workers included) over what it held before the file, before any
 // download and once the GPX is saved, and the time from pressing GPX to
-// the download (and the program's own run inside the worker).
-//   node bench/web.mjs PAGE_DIR ARCHIVE NATIVE_BRINECAST
+// the download (and the program's own run inside the worker); and the
+// same growth with a card of a few points (SMALL), which is what the page
+// takes for any card: the worker with the reader, the map shown.
+//   node bench/web.mjs PAGE_DIR ARCHIVE NATIVE_BRINECAST [SMALL]
 import { createRequire } from 'node:module';
 import { readFileSync, readdirSync, statSync, openSync, closeSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
@@ -14,7 +16,7 @@ import { serve } from '../web/test/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { chromium } = createRequire(join(here, '../web') + '/')('playwright-core');
-const [pageDir, archive, brinecast] = process.argv.slice(2);
+const [pageDir, archive, brinecast, small] = process.argv.slice(2);
 const size = statSync(archive).size;
 
 function nativeGpx() {
@@ -53,10 +55,10 @@ function renderers(root) {
 const server = await serve(pageDir);
 const args = process.getuid() === 0 ? ['--no-sandbox'] : [];
 
-async function open(page) {
+async function open(page, file = archive) {
   await page.setInputFiles('#file', []);
   await page.evaluate(() => delete document.body.dataset.state);
-  await page.setInputFiles('#file', archive);
+  await page.setInputFiles('#file', file);
   await page.waitForSelector('body[data-state=shown]', { timeout: 120000 });
 }
 
@@ -96,6 +98,13 @@ for (let k = 0; k < RUNS; k++) {
   runs.push({ first, opened, gpx, ran, saved: grown() });
   await browser.close();
   nat = Math.min(nat, nativeGpx());
+  if (small) {
+    const s = await fresh();
+    const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+    await open(s.page, small);
+    runs.at(-1).small = Math.max(...renderers(process.pid).map((p) => mem(p).peak - (before.get(p) ?? 0)));
+    await s.browser.close();
+  }
 }
 server.close();
 
@@ -109,5 +118,8 @@ console.log(`first map drawn:        median ${times(median('first'))} s after th
 console.log(`renderer memory growth: ${mib(Math.max(...runs.map((r) => r.opened)))} MiB at most before any download, ` +
   `${(Math.max(...runs.map((r) => r.opened)) / 1024 / input).toFixed(1)}x the input (${all('opened', mib)} MiB; target 4x); ` +
   `${mib(Math.max(...runs.map((r) => r.saved)))} MiB once the GPX is saved`);
+if (small)
+  console.log(`with a card of 9 points: ${mib(Math.max(...runs.map((r) => r.small)))} MiB at most (${all('small', mib)} MiB), ` +
+    'what the page takes for any card (the worker and its reader, the map shown)');
 console.log(`GPX download:           median ${times(median('gpx'))} s (program in the worker ${times(median('ran'))} s); ` +
   `native ${times(nat)} s: ${(median('gpx') / nat).toFixed(2)}x (target 2x)`);

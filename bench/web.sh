@@ -13,5 +13,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINE_WEB=ON > /dev/nu
 cmake --build "$build" -j"$(nproc)" --target brinecast fixgen web_page > /dev/null
 printf 'archive flobs=auto\ngenerate waypoints=300 tracks=54 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' > "$work/big.txt"
 "$build/fixgen" "$work/big.txt" "$work/ARCHIVE.FSH"
+# A card of a few points beside it: what the page takes whatever the card.
+printf 'archive flobs=auto\ngenerate waypoints=3 tracks=1 segments=1 points=10 routes=1 route_wpts=2 seed=42\n' > "$work/small.txt"
+mkdir "$work/small"
+"$build/fixgen" "$work/small.txt" "$work/small/ARCHIVE.FSH" > /dev/null
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1 /proc/loadavg), $(date -u +%F)"
-node "$root/bench/web.mjs" "$build/web" "$work/ARCHIVE.FSH" "$build/src/brinecast"
+node "$root/bench/web.mjs" "$build/web" "$work/ARCHIVE.FSH" "$build/src/brinecast" "$work/small/ARCHIVE.FSH"
