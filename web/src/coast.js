@@ -1,8 +1,8 @@
 // The land and its coastline under the map, from Natural Earth (public
 // domain; world-atlas's TopoJSON of its 1:10 million land, made into
-// land.bin beside the page when it is built: land.mjs): drawn below the
-// tiles, so that it shows where tiles are off, not yet loaded or not to be
-// had. Fetched from the page's own host when the map is first made, and
+// land.bin beside the page when it is built: land.mjs, read by land.js):
+// drawn below the tiles, so that it shows where tiles are off, not yet
+// loaded or not to be had. Fetched from the page's own host when the map is first made, and
 // kept offline with the page; its bytes are the arrays the drawing reads.
 //
 // Drawn on one canvas of its own, as the tracks are (tracklayer.js): of
@@ -12,36 +12,13 @@
 // quick (Leaflet's own polygons projected every vertex of the world at
 // each zoom: a third of a second).
 import L from 'leaflet';
+import { landOf } from './land.js';
 
 const LAND = '#ece8da';
 const SHORE = '#6d7f6a';
 
 function latOf(y) {
   return (Math.atan(Math.sinh(Math.PI * (1 - 2 * y))) * 180) / Math.PI;
-}
-
-// The polygons of land.bin (its layout: land.mjs), as views into its
-// bytes: the box of polygon p (west, east, south, north) at 4p of `box`,
-// its rings from ringAt[p] to ringAt[p + 1], ring r's vertices from
-// vertexAt[r] to vertexAt[r + 1], vertex v's x and y at 2v of `xy`.
-export function landOf(buffer) {
-  if (buffer.byteLength < 12)
-    throw new Error('land.bin is not whole');
-  const [P, R, V] = new Uint32Array(buffer, 0, 3);
-  let at = 12;
-  const size = 12 + 16 * P + 4 * (P + 1) + 4 * (R + 1) + 8 * V;
-  if (size !== buffer.byteLength)
-    throw new Error('land.bin is not whole');
-  const box = new Float32Array(buffer, at, 4 * P);
-  at += 16 * P;
-  const ringAt = new Uint32Array(buffer, at, P + 1);
-  at += 4 * (P + 1);
-  const vertexAt = new Uint32Array(buffer, at, R + 1);
-  at += 4 * (R + 1);
-  const xy = new Float32Array(buffer, at, 2 * V);
-  if (ringAt[P] !== R || vertexAt[R] !== V)
-    throw new Error('land.bin is not whole');
-  return { count: P, box, ringAt, vertexAt, xy };
 }
 
 // The canvas reaches a tenth of the map's size past each edge, as the

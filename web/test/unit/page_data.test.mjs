@@ -1,9 +1,12 @@
 // The page's pure modules that shape data: the document's parts for a
-// download, the distances along a track for the profile.
+// download, the distances along a track for the profile, the coast's
+// land.bin as the build writes it and the page reads it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { documentParts } from '../../src/document_parts.js';
 import { trackDistances } from '../../src/along.js';
+import { landOf } from '../../src/land.js';
+import { landBytes } from '../../land.mjs';
 
 test('document parts: whole parts of the size, the rest last, the bytes in order, whatever the writes', () => {
   const size = 8;
@@ -34,4 +37,34 @@ test('distances along: a minute of latitude is a nautical mile; none across a se
   const d = tracks.flatMap((t) => [...trackDistances(lat, lon, t)]);
   const want = [0, 1852, 3704, 3704, 5556, 0, 1852];
   want.forEach((m, i) => assert.ok(Math.abs(d[i] - m) < 0.5, `point ${i}: ${d[i]} m, want ${m}`));
+});
+
+// A topology of two polygons, the second with a hole, as world-atlas
+// gives its land (arcs in degrees, unquantized here).
+const TOPOLOGY = {
+  type: 'Topology',
+  objects: { land: { type: 'GeometryCollection', geometries: [{ type: 'MultiPolygon', arcs: [[[0]], [[1], [2]]] }] } },
+  arcs: [
+    [[0, 0], [10, 0], [10, 10], [0, 0]],
+    [[20, -60], [30, -60], [30, -50], [20, -60]],
+    [[22, -58], [24, -58], [24, -56], [22, -58]],
+  ],
+};
+
+const mercY = (lat) => 0.5 - Math.log(Math.tan(Math.PI / 4 + (lat * Math.PI) / 360)) / (2 * Math.PI);
+
+test('land.bin: the polygons, their rings and vertices in Mercator\'s unit square, their boxes; a cut file refused', () => {
+  const bytes = landBytes(TOPOLOGY);
+  const land = landOf(bytes.buffer);
+  assert.equal(land.count, 2, 'polygons');
+  assert.deepEqual([...land.ringAt], [0, 1, 3], 'each polygon\'s first ring');
+  assert.deepEqual([...land.vertexAt], [0, 4, 8, 12], 'each ring\'s first vertex');
+  assert.deepEqual([...land.box], [0, 10, 0, 10, 20, 30, -60, -50], 'boxes: west, east, south, north');
+  const degrees = TOPOLOGY.arcs.flat();
+  degrees.forEach(([lon, lat], v) => {
+    assert.equal(land.xy[2 * v], Math.fround((lon + 180) / 360), `vertex ${v} x`);
+    assert.ok(Math.abs(land.xy[2 * v + 1] - mercY(lat)) < 1e-7, `vertex ${v} y: ${land.xy[2 * v + 1]}, want ${mercY(lat)}`);
+  });
+  for (const cut of [0, 8, 12, bytes.length - 8, bytes.length - 4])
+    assert.throws(() => landOf(bytes.buffer.slice(0, cut)), /not whole/, `cut to ${cut} bytes`);
 });
