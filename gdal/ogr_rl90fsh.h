@@ -83,24 +83,10 @@ static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
 // written points dropped after.
 constexpr size_t SEG_INDEX_MAX = (size_t{64} << 20) / sizeof(seg_entry);
 
-// The raw extremes of a set of positions, converted once: latitude grows
-// with the northing and longitude with the easting.
-struct raw_box {
-    bool any = false;
-    int32_t n0 = 0, n1 = 0, e0 = 0, e1 = 0;
-    void add(int32_t n, int32_t e)
-    {
-        if (!any) {
-            n0 = n1 = n;
-            e0 = e1 = e;
-            any = true;
-            return;
-        }
-        n0 = std::min(n0, n);
-        n1 = std::max(n1, n);
-        e0 = std::min(e0, e);
-        e1 = std::max(e1, e);
-    }
+// The raw extremes of a set of positions (the reader's box, which
+// fsh_tseg_written fills), converted once.
+struct raw_box : fsh_raw_box_t {
+    void add(int32_t n, int32_t e) { fsh_raw_box_add(this, n, e); }
     // Two different positions at least: what a line needs to be one.
     // GEOS (OGR_G_IsValid, Shapely, QGIS drawing with a spatial filter,
     // ogr2ogr -spat) refuses a line of one point, or of one point
@@ -127,9 +113,6 @@ struct raw_box {
         return true;
     }
 };
-
-// The written points of a segment block, and their box.
-int segment_points(const track_segment_t* s, raw_box* box);
 
 // The archive as the layers of one dataset share it.
 class fsh_source

@@ -11,21 +11,6 @@ namespace brine_fsh {
 
 const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
 
-// The written points of a segment block, and their box.
-int segment_points(const track_segment_t* s, raw_box* box)
-{
-    int n = 0;
-    for (int i = 0; i < s->pt_cnt; i++) {
-        fsh_track_point_t p = fsh_track_point(s, i);
-        if (fsh_point_written(&p)) {
-            n++;
-            if (box)
-                box->add(p.north, p.east);
-        }
-    }
-    return n;
-}
-
 fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
 {
     auto f = std::make_shared<flob_t>();
@@ -148,7 +133,7 @@ const raw_box& fsh_source::track_box()
             if (auto sb = read_seg(segs[i])) {
                 track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
                 raw_box pb;
-                segment_points(&s, &pb);
+                fsh_tseg_written(&s, &pb);
                 b.add(pb);
                 if (pb.spread())
                     lines.add(pb);
@@ -254,7 +239,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 }
                 track_segment_t s{&b->hdr, pts};
                 raw_box sb;
-                int written = segment_points(&s, &sb);
+                int written = fsh_tseg_written(&s, &sb);
                 seg_box.add(sb);
                 if (sb.spread())
                     seg_lines.add(sb);

@@ -50,7 +50,7 @@ void OGRFshTrackLayer::Fill(Sink& s)
         // such segments only has an empty geometry. Its points are
         // not converted: a meta may name such a segment 255 times.
         raw_box sb;
-        points += segment_points(&seg, &sb);
+        points += fsh_tseg_written(&seg, &sb);
         if (!sb.spread())
             continue;
         // The points are known from the index: the line is allocated

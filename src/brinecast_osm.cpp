@@ -132,10 +132,7 @@ static int64_t track_nodes(const track_t* t)
 {
   int64_t n = 0;
   for (int k = 0; k < t->mta.guid_cnt; k++)
-    for (int i = 0; i < t->tseg[k].pt_cnt; i++) {
-      fsh_track_point_t p = fsh_track_point(&t->tseg[k], i);
-      n += fsh_point_written(&p);
-    }
+    n += fsh_tseg_written(&t->tseg[k]);
   return n;
 }
 

@@ -674,12 +674,25 @@ int fsh_tseg_points(const fsh_block_t* b)
   return std::max(cnt, 0);
 }
 
-int fsh_tseg_written(const track_segment_t* seg)
+int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box)
 {
   int n = 0;
+  if (!box) {
+    // Only the mark of each point is loaded: the OSM writer counts the
+    // points of every track once more for its ways.
+    for (int i = 0; i < seg->pt_cnt; i++) {
+      const uint8_t* p = fsh_block_of(seg->bhdr)->data + FSH_TRACK_HEADER_SIZE +
+                         static_cast<size_t>(i) * FSH_TRACK_POINT_SIZE;
+      n += le_i16(p + 12) != -1;
+    }
+    return n;
+  }
   for (int i = 0; i < seg->pt_cnt; i++) {
     fsh_track_point_t p = fsh_track_point(seg, i);
-    n += fsh_point_written(&p);
+    if (fsh_point_written(&p)) {
+      n++;
+      fsh_raw_box_add(box, p.north, p.east);
+    }
   }
   return n;
 }

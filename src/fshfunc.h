@@ -318,8 +318,30 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m);
 int fsh_tseg_points(const fsh_block_t* b);
 bool fsh_route_load(const fsh_block_t* b, route21_t* r);
-// The points of a segment that the documents write.
-int fsh_tseg_written(const track_segment_t* seg);
+// The raw extremes of a set of positions: latitude grows with the
+// northing and longitude with the easting, so that a box of stored
+// positions is converted at its two corners alone.
+struct fsh_raw_box_t {
+  bool any = false;
+  int32_t n0 = 0, n1 = 0, e0 = 0, e1 = 0;
+};
+inline void fsh_raw_box_add(fsh_raw_box_t* b, int32_t n, int32_t e)
+{
+  if (!b->any) {
+    b->n0 = b->n1 = n;
+    b->e0 = b->e1 = e;
+    b->any = true;
+    return;
+  }
+  b->n0 = n < b->n0 ? n : b->n0;
+  b->n1 = n > b->n1 ? n : b->n1;
+  b->e0 = e < b->e0 ? e : b->e0;
+  b->e1 = e > b->e1 ? e : b->e1;
+}
+// The points of a segment that the documents write: the one count of the
+// OSM ways, the page's and the GDAL driver's. With `box`, their stored
+// positions are added to it.
+int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box = nullptr);
 
 // ---------------------------------------------------------------------
 // The decoded archive: the block list and the routes and tracks decoded
