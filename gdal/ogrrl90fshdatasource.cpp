@@ -74,10 +74,10 @@ flob_ref fsh_source::flob(int k)
     return f;
 }
 
-std::shared_ptr<seg_block_t> fsh_source::read_seg(const seg_entry& e)
+std::shared_ptr<seg_block_t> fsh_source::read_seg(const fsh_seg_entry_t& e)
 {
     auto sb = std::make_shared<seg_block_t>();
-    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e.flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e.pos;
+    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(e);
     const size_t data = (e.len + 1u) & ~1u;
     sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
     const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
@@ -92,13 +92,13 @@ std::shared_ptr<seg_block_t> fsh_source::read_seg(const seg_entry& e)
     return sb;
 }
 
-const seg_entry* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
+const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
 {
-    const seg_entry* e = find_seg(guid);
+    const fsh_seg_entry_t* e = find_seg(guid);
     if (!e)
         return nullptr;
     const vsi_l_offset at =
-        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e->flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e->pos;
+        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(*e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(*e);
     auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
     if (hit != m_seg_cache.end()) {
         std::rotate(m_seg_cache.begin(), hit, hit + 1);
@@ -122,15 +122,13 @@ const raw_box& fsh_source::track_box()
         // Each named segment's block read once, in the file's order
         // (4 bytes an entry while they are sorted).
         std::vector<uint32_t> where;
-        for (size_t i = 0; i < segs.size(); i++)
-            if (segs[i].named)
+        for (size_t i = 0; i < segs.cnt; i++)
+            if (segs.e[i].named)
                 where.push_back(static_cast<uint32_t>(i));
-        std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) {
-            return segs[a].flob != segs[b].flob ? segs[a].flob < segs[b].flob : segs[a].pos < segs[b].pos;
-        });
+        std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) { return segs.e[a].at < segs.e[b].at; });
         raw_box b, lines;
         for (uint32_t i : where)
-            if (auto sb = read_seg(segs[i])) {
+            if (auto sb = read_seg(segs.e[i])) {
                 track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
                 raw_box pb;
                 fsh_tseg_written(&s, &pb);
@@ -231,7 +229,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 int pts = fsh_tseg_points(b);
                 if (pts < 0)
                     continue;
-                if (segs.size() == SEG_INDEX_MAX) {
+                if (segs.cnt == SEG_INDEX_MAX) {
                     CPLError(CE_Failure, CPLE_AppDefined,
                              "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
                              "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
@@ -243,8 +241,9 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 seg_box.add(sb);
                 if (sb.spread())
                     seg_lines.add(sb);
-                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), static_cast<uint16_t>(pos), b->hdr.len,
-                                static_cast<uint16_t>(written), 0});
+                if (!fsh_seg_index_add(&segs, {b->hdr.guid, seg_at(k, pos), b->hdr.len,
+                                               static_cast<uint16_t>(written), 0}))
+                    throw std::bad_alloc();
             }
         }
         start.push_back(sum);
@@ -268,22 +267,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
 
     // The segment index: the last block of each GUID (which replaces any
     // earlier one, as in the programs), only those with written points.
-    // Sorted in place by GUID and then by place in the file.
-    std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
-        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.pos < b.pos);
-    });
-    size_t kept = 0;
-    bool replaced = false;
-    for (size_t i = 0; i < segs.size(); i++) {
-        if (i + 1 < segs.size() && segs[i + 1].guid == segs[i].guid) {
-            replaced = true;
-            continue;
-        }
-        if (segs[i].written)
-            segs[kept++] = segs[i];
-    }
-    segs.resize(kept);
-    segs.shrink_to_fit();
+    const bool replaced = fsh_seg_index_done(&segs, true) != 0;
 
     // Second pass, over the FLOBs with track metas: a meta's points are
     // the sums of its named segments' written points.
@@ -298,7 +282,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                 if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m))
                     continue;
                 for (int g = 0; g < m.guid_cnt; g++)
-                    if (seg_entry* e = const_cast<seg_entry*>(find_seg(fsh_guid_at(m.guid, g)))) {
+                    if (fsh_seg_entry_t* e = fsh_seg_find(&segs, fsh_guid_at(m.guid, g))) {
                         pts += e->written;
                         e->named = 1;
                     }
@@ -313,7 +297,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
     start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
     // Where every segment with points is named and no GUID has two blocks,
     // the box of all segments is the box of the track points.
-    if (!replaced && std::all_of(segs.begin(), segs.end(), [](const seg_entry& e) { return e.named != 0; })) {
+    if (!replaced && std::all_of(segs.e, segs.e + segs.cnt, [](const fsh_seg_entry_t& e) { return e.named != 0; })) {
         box[L_TRK] = seg_box;
         track_lines = seg_lines;
         track_box_known = true;

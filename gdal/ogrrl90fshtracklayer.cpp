@@ -42,7 +42,7 @@ void OGRFshTrackLayer::Fill(Sink& s)
     for (int k = 0; k < m_m.guid_cnt; k++) {
         seg_ref holder;
         track_segment_t seg;
-        const seg_entry* e = m_a->segment(fsh_guid_at(m_m.guid, k), &holder, &seg);
+        const fsh_seg_entry_t* e = m_a->segment(fsh_guid_at(m_m.guid, k), &holder, &seg);
         if (!e)
             continue;
         // A segment of one written point (or of one place) is no part
@@ -229,7 +229,7 @@ OGRFeature* OGRFshTrackPointLayer::Find(GIntBig fid)
             continue;
         }
         for (m_t.g = 0; m_t.g < m_t.m.guid_cnt; m_t.g++) {
-            const seg_entry* e = m_a->find_seg(fsh_guid_at(m_t.m.guid, m_t.g));
+            const fsh_seg_entry_t* e = m_a->find_seg(fsh_guid_at(m_t.m.guid, m_t.g));
             if (!e)
                 continue;
             if (skip >= e->written) {

@@ -657,21 +657,27 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
   return cnt;
 }
 
+// The points that lie wholly in a segment block; -1 when its header is
+// missing. Says nothing: fsh_tseg_points logs.
+static int tseg_held(const fsh_block_t* b)
+{
+  int len = fsh_block_data_len(b);
+  if (len < FSH_TRACK_HEADER_SIZE)
+    return -1;
+  int cnt = le_i16(b->data + 4);
+  int fit = (len - FSH_TRACK_HEADER_SIZE) / FSH_TRACK_POINT_SIZE;
+  return cnt > fit ? fit : std::max(cnt, 0);
+}
+
 // The usable points of a segment block; -1 when its header is missing.
 int fsh_tseg_points(const fsh_block_t* b)
 {
-  int len = fsh_block_data_len(b);
-  if (len < FSH_TRACK_HEADER_SIZE) {
-    damaged(&b->hdr, "track segment of %d bytes skipped, needs %d", len, FSH_TRACK_HEADER_SIZE);
-    return -1;
-  }
-  int cnt = le_i16(b->data + 4);
-  int fit = (len - FSH_TRACK_HEADER_SIZE) / FSH_TRACK_POINT_SIZE;
-  if (cnt > fit) {
-    damaged(&b->hdr, "track segment points cut from %d to %d", cnt, fit);
-    return fit;
-  }
-  return std::max(cnt, 0);
+  int n = tseg_held(b);
+  if (n < 0)
+    damaged(&b->hdr, "track segment of %d bytes skipped, needs %d", fsh_block_data_len(b), FSH_TRACK_HEADER_SIZE);
+  else if (int cnt = le_i16(b->data + 4); cnt > n)
+    damaged(&b->hdr, "track segment points cut from %d to %d", cnt, n);
+  return n;
 }
 
 int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box)
@@ -697,44 +703,80 @@ int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box)
   return n;
 }
 
-// Segments are found by the GUID of their block. The blocks are indexed by
-// GUID once, keeping list order among equal GUIDs, so that the last block
-// of a GUID (which replaces any earlier one) is found in log time.
+bool fsh_seg_index_add(fsh_seg_index_t* x, const fsh_seg_entry_t& e)
+{
+  fsh_seg_entry_t* g = grow_array(x->e, x->cnt + 1);
+  if (!g)
+    return false;
+  x->e = g;
+  x->e[x->cnt++] = e;
+  return true;
+}
+
+size_t fsh_seg_index_done(fsh_seg_index_t* x, bool written_only)
+{
+  // Sorted in place by GUID, then by place: the last of a GUID's run is
+  // its last block.
+  std::sort(x->e, x->e + x->cnt, [](const fsh_seg_entry_t& a, const fsh_seg_entry_t& b) {
+    return a.guid != b.guid ? a.guid < b.guid : a.at < b.at;
+  });
+  size_t kept = 0, replaced = 0;
+  for (size_t i = 0; i < x->cnt; i++) {
+    if (i + 1 < x->cnt && x->e[i + 1].guid == x->e[i].guid) {
+      replaced++;
+      continue;
+    }
+    if (!written_only || x->e[i].written)
+      x->e[kept++] = x->e[i];
+  }
+  x->cnt = kept;
+  if (kept == 0) {
+    std::free(x->e);
+    x->e = nullptr;
+  } else if (void* p = std::realloc(x->e, kept * sizeof *x->e)) {
+    x->e = static_cast<fsh_seg_entry_t*>(p);
+  }
+  return replaced;
+}
+
+fsh_seg_entry_t* fsh_seg_find(const fsh_seg_index_t* x, uint64_t guid)
+{
+  fsh_seg_entry_t* end = x->e + x->cnt;
+  fsh_seg_entry_t* it =
+      std::lower_bound(x->e, end, guid, [](const fsh_seg_entry_t& e, uint64_t g) { return e.guid < g; });
+  return it != end && it->guid == guid ? it : nullptr;
+}
+
+void fsh_seg_index_free(fsh_seg_index_t* x)
+{
+  std::free(x->e);
+  *x = {nullptr, 0};
+}
+
+// Segments are found by the GUID of their block, through the index of the
+// segment blocks (their places in the list), made once: a meta's segment
+// is found in log time.
 static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
 {
-  struct entry {
-    uint64_t guid;
-    track_segment_t seg;
-  };
-  size_t n = 0;
+  fsh_seg_index_t idx{nullptr, 0};
+  // A list has fewer than 2^32 entries: at most 32767 FLOBs of at most
+  // 4,681 blocks each.
   for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++)
-    n += b->hdr.type == FSH_BLK_TSEG;
-  // Allocated once for every segment block, without throwing: a host must
-  // not be ended by a failed allocation.
-  entry* idx = static_cast<entry*>(std::malloc((n + 1) * sizeof(entry)));
-  if (!idx)
-    return false;
-  entry* end = idx;
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
-    if (b->hdr.type != FSH_BLK_TSEG)
-      continue;
-    int pt_cnt = fsh_tseg_points(b);
-    if (pt_cnt >= 0)
-      *end++ = {b->hdr.guid, {&b->hdr, pt_cnt}};
-  }
-  std::stable_sort(idx, end, [](const entry& x, const entry& y) { return x.guid < y.guid; });
+    if (b->hdr.type == FSH_BLK_TSEG && fsh_tseg_points(b) >= 0 &&
+        !fsh_seg_index_add(&idx, {b->hdr.guid, static_cast<uint32_t>(b - blk), b->hdr.len, 0, 0})) {
+      fsh_seg_index_free(&idx);
+      return false;
+    }
+  fsh_seg_index_done(&idx, false);
 
   for (int t = 0; t < cnt; t++) {
     vlog("decoding tracks\n");
     const fsh_track_meta_t& m = trk[t].mta;
-    for (int i = 0; i < m.guid_cnt; i++) {
-      uint64_t g = fsh_guid_at(m.guid, i);
-      const entry* it = std::upper_bound(idx, end, g, [](uint64_t v, const entry& e) { return v < e.guid; });
-      if (it != idx && (it - 1)->guid == g)
-        trk[t].tseg[i] = (it - 1)->seg;
-    }
+    for (int i = 0; i < m.guid_cnt; i++)
+      if (const fsh_seg_entry_t* e = fsh_seg_find(&idx, fsh_guid_at(m.guid, i)))
+        trk[t].tseg[i] = {&blk[e->at].hdr, tseg_held(&blk[e->at])};
   }
-  std::free(idx);
+  fsh_seg_index_free(&idx);
   return true;
 }
 

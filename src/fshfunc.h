@@ -344,6 +344,41 @@ inline void fsh_raw_box_add(fsh_raw_box_t* b, int32_t n, int32_t e)
 int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box = nullptr);
 
 // ---------------------------------------------------------------------
+// The segment blocks by GUID. A track meta names its segments by GUID, the
+// block that carries a GUID may lie anywhere in the archive, and a later
+// block of a GUID replaces an earlier one. An entry says where its caller
+// finds the block again, in the caller's own terms: the programs give its
+// place in the block list, the GDAL driver (which holds a FLOB at a time,
+// never the list) its FLOB and its place in it. Later blocks have greater
+// places. 16 bytes an entry: the driver holds one for every segment block
+// with written points while its dataset is open.
+struct fsh_seg_entry_t {
+  uint64_t guid;
+  uint32_t at;            // where the block lies, in the caller's terms
+  uint16_t len;           // the block's length field
+  uint16_t written : 15;  // points the documents write (a block holds at most 4,679), where the caller counts them
+  uint16_t named : 1;     // the caller's mark (the GDAL driver: a track meta names it)
+};
+static_assert(sizeof(fsh_seg_entry_t) == 16, "a segment index entry is 16 bytes");
+
+// Built by appending an entry for each segment block whose header is
+// there (fsh_tseg_points not -1), in any order, then made whole once.
+struct fsh_seg_index_t {
+  fsh_seg_entry_t* e;  // cnt entries, by GUID once whole
+  size_t cnt;
+};
+// False when memory ran out (the index stays as it was).
+bool fsh_seg_index_add(fsh_seg_index_t* x, const fsh_seg_entry_t& e);
+// Sorts by GUID and keeps the last block of each GUID (the greatest `at`),
+// with `written_only` only those with written points; the array shrinks
+// to them. Returns the number of entries that a later block of their GUID
+// replaced.
+size_t fsh_seg_index_done(fsh_seg_index_t* x, bool written_only);
+// The entry of a GUID in a whole index; null when no block carries it.
+fsh_seg_entry_t* fsh_seg_find(const fsh_seg_index_t* x, uint64_t guid);
+void fsh_seg_index_free(fsh_seg_index_t* x);
+
+// ---------------------------------------------------------------------
 // The decoded archive: the block list and the routes and tracks decoded
 // from it. Everything else (waypoints, texts, points) is read from the
 // blocks' data when it is written. Writers and the GDAL driver borrow it;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,55 @@ pt north=3 east=3
   EXPECT_EQ(d.trk[0].tseg[0].bhdr, &d.blk[2].hdr);
   EXPECT_EQ(d.trk[0].tseg[0].pt_cnt, 0);
   EXPECT_EQ(fsh_tseg_points(&d.blk[2]), 0);
+}
+
+// The segment index that the programs' decoder and the GDAL driver share:
+// blocks added in any order, made whole once.
+struct seg_index_case {
+  const char* what;
+  std::vector<fsh_seg_entry_t> added;
+  bool written_only;
+  size_t replaced;
+  // GUID and the place of the entry found; place 0: none found.
+  std::vector<std::pair<uint64_t, uint32_t>> found;
+};
+
+TEST(SegmentIndex, LastBlockOfAGuidWinsAndUnwrittenAreDroppedWhenAsked)
+{
+  const seg_index_case cases[] = {
+      {"last place wins, whatever the order of adding",
+       {{5, 30, 0, 1, 0}, {5, 10, 0, 1, 0}, {2, 20, 0, 1, 0}, {5, 20, 0, 1, 0}},
+       false,
+       2,
+       {{5, 30}, {2, 20}, {7, 0}}},
+      {"a block without written points is kept for the programs",
+       {{5, 10, 0, 3, 0}, {5, 20, 0, 0, 0}, {6, 5, 0, 0, 0}},
+       false,
+       1,
+       {{5, 20}, {6, 5}}},
+      {"and dropped for the driver, even where an earlier block of its GUID had points",
+       {{5, 10, 0, 3, 0}, {5, 20, 0, 0, 0}, {6, 5, 0, 0, 0}, {8, 1, 0, 2, 0}},
+       true,
+       1,
+       {{5, 0}, {6, 0}, {8, 1}}},
+      {"nothing added", {}, true, 0, {{1, 0}}},
+  };
+  for (const seg_index_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsh_seg_index_t x{nullptr, 0};
+    for (const fsh_seg_entry_t& e : c.added)
+      ASSERT_TRUE(fsh_seg_index_add(&x, e));
+    EXPECT_EQ(fsh_seg_index_done(&x, c.written_only), c.replaced);
+    size_t found = 0;
+    for (const auto& [guid, at] : c.found) {
+      const fsh_seg_entry_t* e = fsh_seg_find(&x, guid);
+      EXPECT_EQ(e ? e->at : 0u, at) << "GUID " << guid;
+      found += e != nullptr;
+    }
+    // What is held is what can be found: nothing else.
+    EXPECT_EQ(x.cnt, found);
+    fsh_seg_index_free(&x);
+  }
 }
 
 TEST(Decode, RouteParts)
