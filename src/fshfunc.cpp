@@ -151,7 +151,9 @@ void fsh_block_list_drop(fsh_block_list_t* l)
   *l = {nullptr, 0, 0};
 }
 
-void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a)
+// The list is whole: the archive takes it over (exactly its entries
+// allocated) and `l` is left empty.
+static void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a)
 {
   if (l->a && l->cap > l->cnt + 1)
     if (void* p = std::realloc(l->a, (l->cnt + 1) * sizeof(fsh_block_t)))
@@ -237,7 +239,11 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
   return true;
 }
 
-void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf)
+// The list takes over `buf`, an allocation that holds the bytes of the FLOB
+// whose blocks begin at entry `first` (their data pointing into it): the
+// data is moved together, without the headers between, and the buffer
+// shrunk to it; the entry `first` owns it.
+static void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf)
 {
   // A block with a copy of its own (cut short) keeps it.
   size_t dst = 0, n = 0;
@@ -361,6 +367,11 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list
   fsh_block_list_drop(l);
   return false;
 }
+
+// Decodes the routes and the tracks of a->blk (one pass over the list for
+// each). Returns null; or, with nothing decoded, the name of the call
+// that failed for want of memory ("realloc", "malloc"; errno says why).
+static const char* fsh_archive_decode(fsh_archive_t* a);
 
 // Reads the container and decodes it into `a`, for both sources. 0; -1
 // after a failure (the reason in s->fail); -2 when memory ran out while
@@ -894,7 +905,7 @@ static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** f
   return cnt;
 }
 
-const char* fsh_archive_decode(fsh_archive_t* a)
+static const char* fsh_archive_decode(fsh_archive_t* a)
 {
   const char* failed = nullptr;
   int n = decode_routes(a->blk, &a->rte, &failed);

@@ -121,11 +121,6 @@ struct fsh_flob_bytes_t {
 // own (hdr.owner set). Logs each block. False after a failure (the list
 // must then be dropped).
 bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail);
-// The list takes over `buf`, an allocation that holds the bytes of the FLOB
-// whose blocks begin at entry `first` (their data pointing into it): the
-// data is moved together, without the headers between, and the buffer
-// shrunk to it; the entry `first` owns it.
-void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf);
 // Releases a list that could not be completed, and what its entries own.
 void fsh_block_list_drop(fsh_block_list_t* l);
 
@@ -409,15 +404,6 @@ int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* 
 // brinecast prints it before it ends, "# " and line feed included where
 // its text has them: for a host that shows the program's own words.
 int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail);
-
-// The list is whole: the archive takes it over (exactly its entries
-// allocated) and `l` is left empty.
-void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a);
-
-// Decodes the routes and the tracks of a->blk (one pass over the list for
-// each). Returns null; or, with nothing decoded, the name of the call
-// that failed for want of memory ("realloc", "malloc"; errno says why).
-const char* fsh_archive_decode(fsh_archive_t* a);
 
 void fsh_archive_free(fsh_archive_t* a);
 
