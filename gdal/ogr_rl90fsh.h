@@ -42,6 +42,9 @@ namespace brine_fsh {
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
 extern const char* const layer_names[L_KINDS];
+// Where the reader's log goes: GDAL's debug messages under CPL_DEBUG,
+// nowhere otherwise.
+const fsh_log_t* reader_log();
 
 // One FLOB's blocks, cut from its bytes as the programs cut them. The
 // entries' data points into `bytes`; a block cut short by the end of the

@@ -2,6 +2,7 @@
 // RL90FSH: the archive as the layers of a dataset share it (fsh_source:
 // its FLOBs, their counts, the segment index) and the dataset.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "identify.h"
@@ -10,6 +11,31 @@
 namespace brine_fsh {
 
 const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
+
+namespace {
+
+// One line of the reader's log as a GDAL debug message.
+void debug_line(void*, const char* fmt, va_list ap)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n')
+        line[len - 1] = '\0';
+    CPLDebug("RL90FSH", "%s", line);
+}
+
+const fsh_log_t debug_log = {debug_line, nullptr, nullptr};
+
+}  // namespace
+
+const fsh_log_t* reader_log()
+{
+    // Asked once: a card logs several lines per block, and without
+    // CPL_DEBUG nothing is formatted.
+    static const bool debug = CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO"));
+    return debug ? &debug_log : nullptr;
+}
 
 fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
 {
@@ -49,7 +75,7 @@ fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out
     };
     fsh_flob_bytes_t b{f->bytes.data(), n, static_cast<int64_t>(ctx.body), more, &ctx};
     fsh_failure_t fail;
-    if (!fsh_flob_cut(&f->list, &b, &fail))
+    if (!fsh_flob_cut(&f->list, &b, &fail, reader_log()))
         throw std::bad_alloc();
     *out = std::move(f);
     return cut ? FLOB_CUT : FLOB_WHOLE;
@@ -112,7 +138,7 @@ const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track
     }
     *holder = m_seg_cache.front();
     const fsh_block_t* b = &(*holder)->blk;
-    *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
+    *seg = {&b->hdr, std::max(fsh_tseg_points(b, reader_log()), 0)};
     return e;
 }
 
@@ -129,7 +155,7 @@ const raw_box& fsh_source::track_box()
         raw_box b, lines;
         for (uint32_t i : where)
             if (auto sb = read_seg(segs.e[i])) {
-                track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
+                track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk, reader_log()), 0)};
                 raw_box pb;
                 fsh_tseg_written(&s, &pb);
                 b.add(pb);
@@ -203,12 +229,12 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
              pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
             uint64_t guid;
             fsh_wpt_data_t w;
-            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
+            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w, reader_log())) {
                 sum[L_WPT]++;
                 box[L_WPT].add(w.north, w.east);
             } else if (b->hdr.type == FSH_BLK_ROUTE) {
                 route21_t r;
-                if (!fsh_route_load(b, &r))
+                if (!fsh_route_load(b, &r, reader_log()))
                     continue;
                 sum[L_RTE]++;
                 raw_box rb;
@@ -221,12 +247,12 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
                     route_lines.add(rb);
             } else if (b->hdr.type == FSH_BLK_TMETA) {
                 fsh_track_meta_t m;
-                if (fsh_track_meta_load(b, &m)) {
+                if (fsh_track_meta_load(b, &m, reader_log())) {
                     sum[L_TRK]++;
                     metas = true;
                 }
             } else if (b->hdr.type == FSH_BLK_TSEG) {
-                int pts = fsh_tseg_points(b);
+                int pts = fsh_tseg_points(b, reader_log());
                 if (pts < 0)
                     continue;
                 if (segs.cnt == SEG_INDEX_MAX) {
@@ -279,7 +305,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
             flob_ref f = flob(k);
             for (const fsh_block_t* b = f ? f->blk() : nullptr; b && b->hdr.type != FSH_BLK_ILL; b++) {
                 fsh_track_meta_t m;
-                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m))
+                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m, reader_log()))
                     continue;
                 for (int g = 0; g < m.guid_cnt; g++)
                     if (fsh_seg_entry_t* e = fsh_seg_find(&segs, fsh_guid_at(m.guid, g))) {

@@ -108,7 +108,7 @@ OGRFshWaypointLayer::OGRFshWaypointLayer(std::shared_ptr<fsh_source> a)
 bool OGRFshWaypointLayer::Advance()
 {
     for (const fsh_block_t* b; (b = NextBlock());)
-        if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &m_guid, &m_w)) {
+        if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &m_guid, &m_w, reader_log())) {
             m_iNext++;
             return true;
         }
@@ -139,7 +139,7 @@ OGRFshRouteLayer::OGRFshRouteLayer(std::shared_ptr<fsh_source> a)
 bool OGRFshRouteLayer::Advance()
 {
     for (const fsh_block_t* b; (b = NextBlock());)
-        if (b->hdr.type == FSH_BLK_ROUTE && fsh_route_load(b, &m_rt)) {
+        if (b->hdr.type == FSH_BLK_ROUTE && fsh_route_load(b, &m_rt, reader_log())) {
             m_iNext++;
             return true;
         }
@@ -204,7 +204,7 @@ bool OGRFshRoutePointLayer::Advance()
         const fsh_block_t* b = NextBlock();
         if (!b)
             return false;
-        if (b->hdr.type != FSH_BLK_ROUTE || !fsh_route_load(b, &m_r.rt))
+        if (b->hdr.type != FSH_BLK_ROUTE || !fsh_route_load(b, &m_r.rt, reader_log()))
             continue;
         if (m_r.route_k != m_c.k) {
             m_r.route_k = m_c.k;

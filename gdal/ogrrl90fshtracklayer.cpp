@@ -23,7 +23,7 @@ OGRFshTrackLayer::OGRFshTrackLayer(std::shared_ptr<fsh_source> a)
 
 bool OGRFshTrackLayer::Advance()
 {
-    while ((m_b = NextBlock()) && (m_b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(m_b, &m_m)))
+    while ((m_b = NextBlock()) && (m_b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(m_b, &m_m, reader_log())))
         ;
     if (!m_b)
         return false;
@@ -155,7 +155,7 @@ bool OGRFshTrackPointLayer::NextMeta()
     m_t.in_meta = false;
     m_t.sf.reset();
     const fsh_block_t* b;
-    while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m_t.m)))
+    while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m_t.m, reader_log())))
         ;
     if (!b)
         return false;

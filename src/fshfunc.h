@@ -9,6 +9,7 @@
 #ifndef FSHFUNC_H
 #define FSHFUNC_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,13 +28,19 @@ constexpr uint16_t FSH_BLK_TMETA = 0x0e;
 constexpr uint16_t FSH_BLK_ROUTE = 0x21;
 constexpr uint16_t FSH_BLK_ILL = 0xffff;
 
-// Log writer of the program (prefixes "# "); the reader logs through it.
-int vlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Called, where a host sets it, just before each log line that says a
-// block or record was cut short or skipped (the lines a damaged card
-// gives): a host that lists them apart from the rest of the log marks the
-// next line. Null in the programs.
-extern void (*fsh_damage_logged)();
+// Where the reader's log goes: the host's sink, passed to each call that
+// logs (the programs print it after "# ", the GDAL driver hands it to
+// GDAL's debug messages, the page keeps it beside the card). A null sink,
+// or one without `line`, drops the log without formatting it.
+struct fsh_log_t {
+  // One log line from `fmt` and `ap`; the text ends with its line feed.
+  void (*line)(void* ctx, const char* fmt, va_list ap);
+  // Where set: called just before each line that says a block or record
+  // was cut short or skipped (the lines a damaged card gives), so that a
+  // host that lists them apart from the rest of the log can mark it.
+  void (*damage)(void* ctx);
+  void* ctx;
+};
 
 // ---------------------------------------------------------------------
 // Container.
@@ -120,7 +127,7 @@ struct fsh_flob_bytes_t {
 // a block cut short by the end of the file gets a zero-filled copy of its
 // own (hdr.owner set). Logs each block. False after a failure (the list
 // must then be dropped).
-bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail);
+bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail, const fsh_log_t* log);
 // Releases a list that could not be completed, and what its entries own.
 void fsh_block_list_drop(fsh_block_list_t* l);
 
@@ -179,7 +186,7 @@ int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* wpd);
 
 // A waypoint block (type 0x01): its record GUID and data. Returns false
 // (and logs once) when the block is too short for a waypoint; logs a cut.
-bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log);
 
 // Track meta (type 0x0e).
 struct fsh_track_meta_t {
@@ -292,7 +299,7 @@ fsh_pt fsh_route_pt(const route21_t* rte, int i);
 
 // The next waypoint block from `b` on (b itself included) whose record
 // loads, with its record GUID and data; null at the end of the list.
-const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log);
 
 // Walks the waypoints of a route, in order:
 //   for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &wpd);)
@@ -310,9 +317,9 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 // the decoders: a track meta (false when its fixed part is missing), the
 // usable points of a segment block (-1 when its header is missing), a
 // route (false when not even its header is there).
-bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m);
-int fsh_tseg_points(const fsh_block_t* b);
-bool fsh_route_load(const fsh_block_t* b, route21_t* r);
+bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log);
+int fsh_tseg_points(const fsh_block_t* b, const fsh_log_t* log);
+bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log);
 // The raw extremes of a set of positions: latitude grows with the
 // northing and longitude with the easting, so that a box of stored
 // positions is converted at its two corners alone.
@@ -385,12 +392,15 @@ struct fsh_archive_t {
   int rte_cnt;
   track_t* trk;
   int trk_cnt;
+  // The sink it was read with: the walks over its records (the writers'
+  // waypoint walk) log there too.
+  const fsh_log_t* log;
 };
 
 // The programs' path: reads the archive from descriptor `fd` (read and
 // sought) and decodes it, logging as it goes. A failure ends the process
 // with its message and status 1.
-void fsh_archive_read(int fd, fsh_archive_t* a);
+void fsh_archive_read(int fd, fsh_archive_t* a, const fsh_log_t* log);
 
 // For hosts that must not end (the GDAL driver): the archive read from
 // `size` bytes in memory, which must stay there while the archive lives
@@ -398,12 +408,14 @@ void fsh_archive_read(int fd, fsh_archive_t* a);
 // `err` (the message the program would print, as a sentence without the
 // log's "# " and line feed); or -2 when memory ran out while decoding.
 // What was read is released on failure.
-int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen);
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen,
+                         const fsh_log_t* log);
 
 // The same, with the reason of a failure (-1, or -2 for memory) as
 // brinecast prints it before it ends, "# " and line feed included where
 // its text has them: for a host that shows the program's own words.
-int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail);
+int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail,
+                                 const fsh_log_t* log);
 
 void fsh_archive_free(fsh_archive_t* a);
 
