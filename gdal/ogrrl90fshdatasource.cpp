@@ -225,43 +225,37 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         // Where each block's header lies after the FLOB header: the blocks
         // lie back to back, their data taking the length rounded up to even.
         size_t pos = 0;
-        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL;
-             pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
-            uint64_t guid;
-            fsh_wpt_data_t w;
-            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w, reader_log())) {
+        const fsh_block_t* at = f->blk();
+        fsh_record_t rec;
+        for (const fsh_block_t* b = f->blk(); (b = fsh_next_record(b, FSH_REC_ALL, &rec, reader_log())); b++) {
+            for (; at < b; at++)
+                pos += FSH_BLOCK_HEADER_SIZE + ((at->hdr.len + 1u) & ~1u);
+            if (rec.kind == FSH_REC_WPT) {
                 sum[L_WPT]++;
-                box[L_WPT].add(w.north, w.east);
-            } else if (b->hdr.type == FSH_BLK_ROUTE) {
-                route21_t r;
-                if (!fsh_route_load(b, &r, reader_log()))
-                    continue;
+                box[L_WPT].add(rec.wpt.north, rec.wpt.east);
+            } else if (rec.kind == FSH_REC_ROUTE) {
                 sum[L_RTE]++;
                 raw_box rb;
-                for (fsh_rwpt_iter it = fsh_route_wpts(&r); fsh_route_wpt_next(&it, &guid, &w);) {
+                uint64_t guid;
+                fsh_wpt_data_t w;
+                for (fsh_rwpt_iter it = fsh_route_wpts(&rec.rte); fsh_route_wpt_next(&it, &guid, &w);) {
                     sum[L_RPT]++;
                     rb.add(w.north, w.east);
                 }
                 box[L_RTE].add(rb);
                 if (rb.spread())
                     route_lines.add(rb);
-            } else if (b->hdr.type == FSH_BLK_TMETA) {
-                fsh_track_meta_t m;
-                if (fsh_track_meta_load(b, &m, reader_log())) {
-                    sum[L_TRK]++;
-                    metas = true;
-                }
-            } else if (b->hdr.type == FSH_BLK_TSEG) {
-                int pts = fsh_tseg_points(b, reader_log());
-                if (pts < 0)
-                    continue;
+            } else if (rec.kind == FSH_REC_TMETA) {
+                sum[L_TRK]++;
+                metas = true;
+            } else {
                 if (segs.cnt == SEG_INDEX_MAX) {
                     CPLError(CE_Failure, CPLE_AppDefined,
                              "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
                              "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
                     return false;
                 }
-                track_segment_t s{&b->hdr, pts};
+                track_segment_t s{&b->hdr, rec.tseg_pts};
                 raw_box sb;
                 int written = fsh_tseg_written(&s, &sb);
                 seg_box.add(sb);
@@ -303,10 +297,10 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         uint64_t pts = 0;
         if (has_metas[static_cast<size_t>(k)]) {
             flob_ref f = flob(k);
-            for (const fsh_block_t* b = f ? f->blk() : nullptr; b && b->hdr.type != FSH_BLK_ILL; b++) {
-                fsh_track_meta_t m;
-                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m, reader_log()))
-                    continue;
+            fsh_record_t rec;
+            for (const fsh_block_t* b = f ? f->blk() : nullptr;
+                 (b = fsh_next_record(b, FSH_REC_TMETA, &rec, reader_log())); b++) {
+                const fsh_track_meta_t& m = rec.mta;
                 for (int g = 0; g < m.guid_cnt; g++)
                     if (fsh_seg_entry_t* e = fsh_seg_find(&segs, fsh_guid_at(m.guid, g))) {
                         pts += e->written;

@@ -544,12 +544,61 @@ bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, co
   return true;
 }
 
+
+const fsh_block_t* fsh_next_record(const fsh_block_t* b, unsigned kinds, fsh_record_t* r, const fsh_log_t* log,
+                                   bool trace)
+{
+  for (; b && b->hdr.type != FSH_BLK_ILL; b++) {
+    if (trace)
+      say(log, "decoding 0x%02x\n", b->hdr.type);
+    switch (b->hdr.type) {
+    case FSH_BLK_WPT:
+      if ((kinds & FSH_REC_WPT) && fsh_wpt01_get(b, &r->guid, &r->wpt, log)) {
+        r->kind = FSH_REC_WPT;
+        return b;
+      }
+      break;
+    case FSH_BLK_ROUTE:
+      if (!(kinds & FSH_REC_ROUTE))
+        break;
+      if (trace)
+        say(log, "route21\n");
+      if (fsh_route_load(b, &r->rte, log)) {
+        r->kind = FSH_REC_ROUTE;
+        return b;
+      }
+      break;
+    case FSH_BLK_TMETA:
+      if (!(kinds & FSH_REC_TMETA))
+        break;
+      if (trace)
+        say(log, "track meta\n");
+      if (fsh_track_meta_load(b, &r->mta, log)) {
+        r->kind = FSH_REC_TMETA;
+        return b;
+      }
+      break;
+    case FSH_BLK_TSEG:
+      if ((kinds & FSH_REC_TSEG) && (r->tseg_pts = fsh_tseg_points(b, log)) >= 0) {
+        r->kind = FSH_REC_TSEG;
+        return b;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return nullptr;
+}
+
 const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log)
 {
-  for (; b && b->hdr.type != FSH_BLK_ILL; b++)
-    if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, guid, wpd, log))
-      return b;
-  return nullptr;
+  fsh_record_t r;
+  if ((b = fsh_next_record(b, FSH_REC_WPT, &r, log))) {
+    *guid = r.guid;
+    *wpd = r.wpt;
+  }
+  return b;
 }
 
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i)
@@ -650,14 +699,9 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
   int cnt = 0;
   *trk = nullptr;
   say(log, "decoding track metas\n");
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
-    say(log, "decoding 0x%02x\n", b->hdr.type);
-    if (b->hdr.type != FSH_BLK_TMETA)
-      continue;
-    say(log, "track meta\n");
-    fsh_track_meta_t m;
-    if (!fsh_track_meta_load(b, &m, log))
-      continue;
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_TMETA, &rec, log, true)); b++) {
+    const fsh_track_meta_t& m = rec.mta;
     track_t* g = grow_array(t, cnt + 1u);
     if (!g) {
       free_tracks(t, cnt);
@@ -789,9 +833,9 @@ static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt, const fsh
   fsh_seg_index_t idx{nullptr, 0};
   // A list has fewer than 2^32 entries: at most 32767 FLOBs of at most
   // 4,681 blocks each.
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++)
-    if (b->hdr.type == FSH_BLK_TSEG && fsh_tseg_points(b, log) >= 0 &&
-        !fsh_seg_index_add(&idx, {b->hdr.guid, static_cast<uint32_t>(b - blk), b->hdr.len, 0, 0})) {
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_TSEG, &rec, log)); b++)
+    if (!fsh_seg_index_add(&idx, {b->hdr.guid, static_cast<uint32_t>(b - blk), b->hdr.len, 0, 0})) {
       fsh_seg_index_free(&idx);
       return false;
     }
@@ -901,14 +945,8 @@ static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** f
   int cnt = 0;
   *rte = nullptr;
   say(log, "decoding routes\n");
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    say(log, "decoding 0x%02x\n", blk->hdr.type);
-    if (blk->hdr.type != FSH_BLK_ROUTE)
-      continue;
-    say(log, "route21\n");
-    route21_t n;
-    if (!fsh_route_load(blk, &n, log))
-      continue;
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_ROUTE, &rec, log, true)); b++) {
     route21_t* g = grow_array(r, cnt + 1u);
     if (!g) {
       std::free(r);
@@ -916,7 +954,7 @@ static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** f
       return -1;
     }
     r = g;
-    r[cnt++] = n;
+    r[cnt++] = rec.rte;
   }
   *rte = r;
   return cnt;

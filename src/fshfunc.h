@@ -297,6 +297,30 @@ inline uint64_t fsh_route_guid(const route21_t* r, int i) { return fsh_guid_at(f
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i);
 fsh_pt fsh_route_pt(const route21_t* rte, int i);
 
+// Record kinds, as bits of a set.
+enum : unsigned { FSH_REC_WPT = 1, FSH_REC_ROUTE = 2, FSH_REC_TMETA = 4, FSH_REC_TSEG = 8, FSH_REC_ALL = 15 };
+
+// A record as its block's loader gives it: the members of its kind set.
+struct fsh_record_t {
+  unsigned kind;        // one FSH_REC_ bit
+  uint64_t guid;        // a waypoint's record GUID
+  fsh_wpt_data_t wpt;   // a waypoint's data
+  route21_t rte;        // a route
+  fsh_track_meta_t mta; // a track meta
+  int tseg_pts;         // a segment block's usable points (fsh_tseg_points)
+};
+
+// The one walk over the records of a block list (the whole archive's, or
+// one FLOB's): the next block from `b` on (b itself included) of a kind in
+// `kinds` whose record loads, with its record in `*r`; null at the
+// terminator. A record that does not load is passed over, its loader
+// having logged why. With `trace`, the walk logs as the programs' decoders
+// do: "decoding 0x.." for each block it passes, and "route21" or "track
+// meta" before it loads a route or a meta.
+//   for (b = first; (b = fsh_next_record(b, kinds, &rec, log)); b++) ...
+const fsh_block_t* fsh_next_record(const fsh_block_t* b, unsigned kinds, fsh_record_t* r, const fsh_log_t* log,
+                                   bool trace = false);
+
 // The next waypoint block from `b` on (b itself included) whose record
 // loads, with its record GUID and data; null at the end of the list.
 const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log);
