@@ -219,9 +219,10 @@ class OGRFshLayer : public OGRBrineLayer
 
     // A point layer's points carry their depths as Z (DEPTH_AS_Z).
     OGRFshLayer(std::shared_ptr<fsh_source> a, int kind, const char* name, OGRwkbGeometryType type);
-    // The next block of the cursor's FLOB, moving on to the next FLOB that
-    // holds records of the layer's kind; null at the end.
-    const fsh_block_t* NextBlock();
+    // The next record of the `kinds` from the cursor on (the reader's walk,
+    // fsh_next_record), moving on to the next FLOB that holds records of
+    // the layer's kind; its block, or null at the end.
+    const fsh_block_t* NextRecord(unsigned kinds, fsh_record_t* rec);
     // Puts the cursor at the start of the FLOB that holds record `fid`;
     // returns the records of the kind before `fid` in that FLOB.
     uint64_t Seek(GIntBig fid);

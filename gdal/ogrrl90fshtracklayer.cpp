@@ -23,10 +23,10 @@ OGRFshTrackLayer::OGRFshTrackLayer(std::shared_ptr<fsh_source> a)
 
 bool OGRFshTrackLayer::Advance()
 {
-    while ((m_b = NextBlock()) && (m_b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(m_b, &m_m, reader_log())))
-        ;
-    if (!m_b)
+    fsh_record_t rec;
+    if (!(m_b = NextRecord(FSH_REC_TMETA, &rec)))
         return false;
+    m_m = rec.mta;
     m_iNext++;
     return true;
 }
@@ -154,11 +154,10 @@ bool OGRFshTrackPointLayer::NextMeta()
 {
     m_t.in_meta = false;
     m_t.sf.reset();
-    const fsh_block_t* b;
-    while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m_t.m, reader_log())))
-        ;
-    if (!b)
+    fsh_record_t rec;
+    if (!NextRecord(FSH_REC_TMETA, &rec))
         return false;
+    m_t.m = rec.mta;
     if (m_t.track_k != m_c.k) {
         m_t.track_k = m_c.k;
         m_t.track = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_c.k)][L_TRK]);
