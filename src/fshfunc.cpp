@@ -545,6 +545,12 @@ bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, co
 }
 
 
+// The one-block loaders of the walk, with the cutting and skipping (and
+// log lines) of their kinds: a track meta (false when its fixed part is
+// missing), a route (false when not even its header is there).
+static bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log);
+static bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log);
+
 const fsh_block_t* fsh_next_record(const fsh_block_t* b, unsigned kinds, fsh_record_t* r, const fsh_log_t* log,
                                    bool trace)
 {
@@ -647,7 +653,7 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd)
 }
 
 // Fills `mta` from a track meta block; false when its fixed part is missing.
-bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log)
+static bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log)
 {
   int len = fsh_block_data_len(b);
   const uint8_t* p = b->data;
@@ -854,7 +860,7 @@ static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt, const fsh
 
 // Walks the parts of a route block in order, cutting at the first part that
 // the block does not hold. Returns false when not even the header is there.
-bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log)
+static bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log)
 {
   int64_t len = fsh_block_data_len(b);
   const uint8_t* p = b->data;

@@ -336,14 +336,10 @@ struct fsh_rwpt_iter {
 fsh_rwpt_iter fsh_route_wpts(const route21_t* rte);
 bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
-// One record at a time, for hosts that read the archive block by block
-// (the GDAL driver), with the same cutting and skipping (and log lines) as
-// the decoders: a track meta (false when its fixed part is missing), the
-// usable points of a segment block (-1 when its header is missing), a
-// route (false when not even its header is there).
-bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log);
+// The usable points of a segment block (-1 when its header is missing),
+// with the same cut and its log line as the walk gives: for a host that
+// reads a segment block on its own (the GDAL driver).
 int fsh_tseg_points(const fsh_block_t* b, const fsh_log_t* log);
-bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log);
 // The raw extremes of a set of positions: latitude grows with the
 // northing and longitude with the easting, so that a box of stored
 // positions is converted at its two corners alone.
