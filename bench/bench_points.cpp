@@ -15,7 +15,6 @@
 #include "keelread_writers.h"
 #include "textout.h"
 
-int vlog(const char*, ...) { return 0; }
 
 namespace {
 
@@ -118,7 +117,7 @@ void track_points(benchmark::State& st)
 {
   const ellipsoid_t el = wgs84();
   one_track t;
-  fsh_archive_t a{nullptr, 0, nullptr, 0, &t.trk, 1};
+  fsh_archive_t a{nullptr, 0, nullptr, 0, &t.trk, 1, nullptr};
   static char buf[OUT_BUF_SIZE];
   static out_t out{-1, 0, 0, buf};
   out.fd = open("/dev/null", O_WRONLY);

@@ -26,7 +26,6 @@
 #include "admfunc.h"
 #include "brinecast_writers.h"
 
-int vlog(const char*, ...) { return 0; }
 
 // CPU seconds of this process.
 static double cpu_s()
@@ -91,7 +90,7 @@ int main(int argc, char** argv)
   if (fd < 0)
     return 2;
   fsh_archive_t a;
-  fsh_archive_read(fd, &a);
+  fsh_archive_read(fd, &a, nullptr);
   const fsh_block_t* blk = a.blk;
   const track_t* trk = a.trk;
   const route21_t* rte = a.rte;
@@ -101,7 +100,7 @@ int main(int argc, char** argv)
   std::vector<std::pair<int32_t, int32_t>> pos;
   uint64_t g;
   fsh_wpt_data_t w;
-  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &g, &w)); b++)
+  for (const fsh_block_t* b = blk; (b = fsh_next_wpt(b, &g, &w, nullptr)); b++)
     pos.push_back({w.north, w.east});
   for (int r = 0; r < rte_cnt; r++)
     for (fsh_rwpt_iter it = fsh_route_wpts(&rte[r]); fsh_route_wpt_next(&it, &g, &w);)

@@ -7,12 +7,11 @@
 
 #include "fshfunc.h"
 
-int vlog(const char*, ...) { return 0; }
 
 int main()
 {
   fsh_archive_t a;
-  fsh_archive_read(0, &a);
+  fsh_archive_read(0, &a, nullptr);
   std::printf("%zu blocks, %d routes, %d tracks\n", a.blk_cnt, a.rte_cnt, a.trk_cnt);
   fsh_archive_free(&a);
   return 0;

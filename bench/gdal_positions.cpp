@@ -15,7 +15,6 @@
 #include "fshfunc.h"
 #include "fshunits.h"
 
-int vlog(const char*, ...) { return 0; }
 
 int main(int argc, char** argv)
 {
@@ -27,7 +26,7 @@ int main(int argc, char** argv)
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   fsh_archive_t a{};
   char err[256];
-  if (fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err) != 0)
+  if (fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err, nullptr) != 0)
     return 1;
   const ellipsoid_t el = wgs84();
   long n = 0;

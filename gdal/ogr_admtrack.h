@@ -71,11 +71,11 @@ struct adm_file {
     // tables, and the fields the header table describes: the bytes up to
     // the end of the tables (or of the file) are all it needs for the
     // first two, and it finds in them what it would find in the whole
-    // file. The fields are found as adm_read finds them: the k-th starts
-    // after the sizes of all earlier descriptors, a field counts where it
-    // lies wholly in the file, and a later descriptor of a type replaces
-    // an earlier one; only the last of each type is read. False when the
-    // file is too short for its header.
+    // file. The fields are found where adm_read finds them
+    // (adm_find_fields), against the whole file's size, and only the one
+    // of each type that counts is read; the points are counted as
+    // adm_read counts them (adm_points_read). False when the file is too
+    // short for its header.
     bool open()
     {
         read_head(ADM_HEADER_SIZE);
@@ -87,54 +87,31 @@ struct adm_file {
         read_head(std::max(end_of(v.th.start_hdr_tbl, v.th.hdr_tbl_entries),
                            end_of(v.th.start_data_desc_tbl, v.th.data_desc_tbl_entries)));
         adm_read(head.data(), head.size(), &v);
-        struct field {
-            bool have = false;
-            uint64_t at = 0;
-            uint16_t size = 0;
-        } name_f, count_f, start_f;
-        v.hlen = 0;
-        v.fields_out = 0;
-        for (uint32_t k = 0; k < v.hdr_tbl.in_file; k++) {
-            adm_descriptor_t d = adm_descriptor(&v, &v.hdr_tbl, k);
-            const uint64_t at = v.th.start_hdr + v.hlen;
-            v.hlen += d.size;
-            field* f = d.type == ADM_FIELD_NAME ? &name_f : d.type == ADM_FIELD_POINT_COUNT ? &count_f
-                       : d.type == ADM_FIELD_POINT_START                                 ? &start_f
-                                                                                         : nullptr;
-            if (!f)
-                continue;
-            if (!bytes_fit(static_cast<int64_t>(at), d.size, static_cast<int64_t>(size))) {
-                v.fields_out++;
-                continue;
-            }
-            *f = {true, at, d.size};
-        }
+        // The fields where adm_read finds them, against the whole file.
+        v.size = size;
+        const adm_fields_t fl = adm_find_fields(&v);
+        v.hlen = fl.hlen;
+        v.fields_out = fl.out;
         v.name = nullptr;
         v.namelen = 0;
-        if (name_f.have) {
-            name = read_at(name_f.at, name_f.size);
+        if (fl.name.have) {
+            name = read_at(fl.name.at, fl.name.size);
             name.push_back(0);  // a field of 0 bytes is a name too: empty
             v.name = name.data();
-            v.namelen = name_f.size;
+            v.namelen = fl.name.size;
         }
         v.numtp = 0;
-        if (count_f.have) {
-            std::vector<uint8_t> b = read_at(count_f.at, std::min<size_t>(count_f.size, 8));
+        if (fl.count.have) {
+            std::vector<uint8_t> b = read_at(fl.count.at, std::min<size_t>(fl.count.size, 8));
             v.numtp = static_cast<uint32_t>(decode_int(b.data(), static_cast<int>(b.size())));
         }
-        v.have_dstart = start_f.have;
+        v.have_dstart = fl.start.have;
         v.dstart = 0;
-        if (start_f.have) {
-            std::vector<uint8_t> b = read_at(start_f.at, std::min<size_t>(start_f.size, 8));
+        if (fl.start.have) {
+            std::vector<uint8_t> b = read_at(fl.start.at, std::min<size_t>(fl.start.size, 8));
             v.dstart = static_cast<uint32_t>(decode_int(b.data(), static_cast<int>(b.size())));
         }
-        // The points against the whole file.
-        v.size = size;
-        v.pt_cnt = 0;
-        if (v.have_dstart) {
-            uint64_t inside = size > v.dstart ? (size - v.dstart) / ADM_TRACK_POINT_SIZE : 0;
-            v.pt_cnt = v.numtp > inside ? static_cast<uint32_t>(inside) : v.numtp;
-        }
+        v.pt_cnt = adm_points_read(&v);
         return true;
     }
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +42,9 @@ namespace brine_fsh {
 
 enum { L_WPT, L_RTE, L_RPT, L_TRK, L_TPT, L_KINDS };
 extern const char* const layer_names[L_KINDS];
+// Where the reader's log goes: GDAL's debug messages under CPL_DEBUG,
+// nowhere otherwise.
+const fsh_log_t* reader_log();
 
 // One FLOB's blocks, cut from its bytes as the programs cut them. The
 // entries' data points into `bytes`; a block cut short by the end of the
@@ -68,39 +70,23 @@ struct seg_block_t {
 };
 using seg_ref = std::shared_ptr<const seg_block_t>;
 
-// A segment block that has written points: where it lies and how many.
-struct seg_entry {
-    uint64_t guid;
-    uint16_t flob, pos;       // FLOB, and its block's header after the FLOB header
-    uint16_t len;             // the block's length field
-    uint16_t written : 15;    // points the documents write (a block holds at most 4,679)
-    uint16_t named : 1;       // a track meta names it
-};
-static_assert(sizeof(seg_entry) == 16, "a segment index entry is 16 bytes");
+// The segment index is the reader's (fsh_seg_index_t): an entry of a
+// segment block with written points gives its FLOB and the place of its
+// header after the FLOB header as its `at`, its written points, and marks
+// whether a track meta names it.
+inline uint32_t seg_at(int flob, size_t pos) { return static_cast<uint32_t>(flob) << 16 | static_cast<uint32_t>(pos); }
+inline int seg_flob(const fsh_seg_entry_t& e) { return static_cast<int>(e.at >> 16); }
+inline uint32_t seg_pos(const fsh_seg_entry_t& e) { return e.at & 0xffff; }
 // The most segment blocks indexed: 64 MiB of entries. Every segment block
 // is held while the index is built (a later block of a GUID replaces an
 // earlier one, and one without points replaces it too), those without
 // written points dropped after.
-constexpr size_t SEG_INDEX_MAX = (size_t{64} << 20) / sizeof(seg_entry);
+constexpr size_t SEG_INDEX_MAX = (size_t{64} << 20) / sizeof(fsh_seg_entry_t);
 
-// The raw extremes of a set of positions, converted once: latitude grows
-// with the northing and longitude with the easting.
-struct raw_box {
-    bool any = false;
-    int32_t n0 = 0, n1 = 0, e0 = 0, e1 = 0;
-    void add(int32_t n, int32_t e)
-    {
-        if (!any) {
-            n0 = n1 = n;
-            e0 = e1 = e;
-            any = true;
-            return;
-        }
-        n0 = std::min(n0, n);
-        n1 = std::max(n1, n);
-        e0 = std::min(e0, e);
-        e1 = std::max(e1, e);
-    }
+// The raw extremes of a set of positions (the reader's box, which
+// fsh_tseg_written fills), converted once.
+struct raw_box : fsh_raw_box_t {
+    void add(int32_t n, int32_t e) { fsh_raw_box_add(this, n, e); }
     // Two different positions at least: what a line needs to be one.
     // GEOS (OGR_G_IsValid, Shapely, QGIS drawing with a spatial filter,
     // ogr2ogr -spat) refuses a line of one point, or of one point
@@ -128,9 +114,6 @@ struct raw_box {
     }
 };
 
-// The written points of a segment block, and their box.
-int segment_points(const track_segment_t* s, raw_box* box);
-
 // The archive as the layers of one dataset share it.
 class fsh_source
 {
@@ -139,9 +122,8 @@ class fsh_source
     VSILFILE* fp = nullptr;
     int flob_cnt = 0;                                    // FLOBs read
     std::vector<std::array<uint64_t, L_KINDS>> start;   // records before each FLOB, flob_cnt + 1
-    // By GUID, the last block of each. A deque: it grows without copying,
-    // so that building it never holds it twice.
-    std::deque<seg_entry> segs;
+    // By GUID, the last block of each.
+    fsh_seg_index_t segs{nullptr, 0};
     raw_box box[L_KINDS];                               // waypoints, routes (and points), tracks
     // The boxes of the parts that lines are drawn through: routes and
     // segments with two positions at least.
@@ -157,6 +139,7 @@ class fsh_source
     {
         if (fp)
             VSIFCloseL(fp);
+        fsh_seg_index_free(&segs);
     }
 
     enum flob_state { FLOB_WHOLE, FLOB_CUT, FLOB_NOT_A_FLOB, FLOB_MISSING };
@@ -169,27 +152,22 @@ class fsh_source
     flob_ref flob(int k);
 
     // The segment block of a GUID, when it has written points.
-    const seg_entry* find_seg(uint64_t guid) const
-    {
-        auto it = std::lower_bound(segs.begin(), segs.end(), guid,
-                                   [](const seg_entry& e, uint64_t g) { return e.guid < g; });
-        return it != segs.end() && it->guid == guid ? &*it : nullptr;
-    }
+    const fsh_seg_entry_t* find_seg(uint64_t guid) const { return fsh_seg_find(&segs, guid); }
     // The block of an index entry read from the file (a header and its
     // data: the bytes the entry says); null when the file no longer holds
     // that segment block there.
-    std::shared_ptr<seg_block_t> read_seg(const seg_entry& e);
+    std::shared_ptr<seg_block_t> read_seg(const fsh_seg_entry_t& e);
     // Its points: `*holder` keeps the block they lie in. Null when the
     // GUID names no segment with written points; else its index entry.
     // The blocks read last are kept: a meta may name one segment again
     // and again.
-    const seg_entry* segment(uint64_t guid, seg_ref* holder, track_segment_t* seg);
+    const fsh_seg_entry_t* segment(uint64_t guid, seg_ref* holder, track_segment_t* seg);
     // A meta's points: the sum of its named segments' written points.
     uint64_t meta_points(const fsh_track_meta_t& m) const
     {
         uint64_t n = 0;
         for (int i = 0; i < m.guid_cnt; i++)
-            if (const seg_entry* e = find_seg(fsh_guid_at(m.guid, i)))
+            if (const fsh_seg_entry_t* e = find_seg(fsh_guid_at(m.guid, i)))
                 n += e->written;
         return n;
     }
@@ -241,9 +219,10 @@ class OGRFshLayer : public OGRBrineLayer
 
     // A point layer's points carry their depths as Z (DEPTH_AS_Z).
     OGRFshLayer(std::shared_ptr<fsh_source> a, int kind, const char* name, OGRwkbGeometryType type);
-    // The next block of the cursor's FLOB, moving on to the next FLOB that
-    // holds records of the layer's kind; null at the end.
-    const fsh_block_t* NextBlock();
+    // The next record of the `kinds` from the cursor on (the reader's walk,
+    // fsh_next_record), moving on to the next FLOB that holds records of
+    // the layer's kind; its block, or null at the end.
+    const fsh_block_t* NextRecord(unsigned kinds, fsh_record_t* rec);
     // Puts the cursor at the start of the FLOB that holds record `fid`;
     // returns the records of the kind before `fid` in that FLOB.
     uint64_t Seek(GIntBig fid);

@@ -9,30 +9,26 @@ namespace brine_adm {
 // keelread reports it.
 void OGRAdmDataSource::ReportLeftOut(const char* path, const adm_view_t& v)
 {
-    const struct {
-        const char* what;
-        const adm_table_t* t;
-    } tables[] = {{"header descriptor table", &v.hdr_tbl}, {"data descriptor table", &v.data_tbl}};
-    for (const auto& t : tables) {
-        if (t.t->in_file < t.t->entries)
+    const adm_left_out_t l = adm_left_out(&v);
+    for (const adm_left_out_t::table_t& t : l.tables) {
+        if (t.out)
             CPLError(CE_Warning, CPLE_AppDefined,
                      "%s: %s: %llu of %lu entries lie beyond the end of the file and are left out", path, t.what,
-                     static_cast<unsigned long long>(t.t->entries - t.t->in_file),
-                     static_cast<unsigned long>(t.t->entries));
-        if (t.t == &v.hdr_tbl && v.fields_out)
+                     static_cast<unsigned long long>(t.out), static_cast<unsigned long>(t.entries));
+        if (&t == &l.tables[0] && l.fields_out)
             CPLError(CE_Warning, CPLE_AppDefined,
                      "%s: %s: %lu of its name, point count and point offset fields lie beyond the end of the "
                      "file and are not used",
-                     path, t.what, static_cast<unsigned long>(v.fields_out));
+                     path, t.what, static_cast<unsigned long>(l.fields_out));
     }
-    if (v.numtp && !v.have_dstart)
+    if (l.no_offset)
         CPLError(CE_Warning, CPLE_AppDefined,
                  "%s: %lu track points announced without the offset of the first one; none read", path,
-                 static_cast<unsigned long>(v.numtp));
-    else if (v.pt_cnt < v.numtp)
+                 static_cast<unsigned long>(l.points));
+    else if (l.points_out)
         CPLError(CE_Warning, CPLE_AppDefined,
                  "%s: %lu of %lu track points lie beyond the end of the file and are left out", path,
-                 static_cast<unsigned long>(v.numtp - v.pt_cnt), static_cast<unsigned long>(v.numtp));
+                 static_cast<unsigned long>(l.points_out), static_cast<unsigned long>(l.points));
 }
 
 bool OGRAdmDataSource::Open(GDALOpenInfo* oi)

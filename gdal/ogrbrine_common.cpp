@@ -11,26 +11,6 @@
 #include "cpl_vsi.h"
 #include "xmltext.h"
 
-// The readers log through vlog, which the programs supply; here it goes to
-// GDAL's debug messages when CPL_DEBUG is on when the plugin first logs.
-int vlog(const char* fmt, ...)
-{
-    // Asked once: a card logs several lines per block.
-    static const bool debug = CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO"));
-    if (!fmt || !debug)
-        return 0;
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    size_t len = strlen(line);
-    if (len && line[len - 1] == '\n')
-        line[len - 1] = '\0';
-    CPLDebug("RL90FSH", "%s", line);
-    return n;
-}
-
 namespace brine_gdal {
 
 std::string utf8_text(const char* src, size_t n)

@@ -2,6 +2,7 @@
 // RL90FSH: the archive as the layers of a dataset share it (fsh_source:
 // its FLOBs, their counts, the segment index) and the dataset.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "identify.h"
@@ -11,19 +12,29 @@ namespace brine_fsh {
 
 const char* const layer_names[L_KINDS] = {"waypoints", "routes", "route_points", "tracks", "track_points"};
 
-// The written points of a segment block, and their box.
-int segment_points(const track_segment_t* s, raw_box* box)
+namespace {
+
+// One line of the reader's log as a GDAL debug message.
+void debug_line(void*, const char* fmt, va_list ap)
 {
-    int n = 0;
-    for (int i = 0; i < s->pt_cnt; i++) {
-        fsh_track_point_t p = fsh_track_point(s, i);
-        if (fsh_point_written(&p)) {
-            n++;
-            if (box)
-                box->add(p.north, p.east);
-        }
-    }
-    return n;
+    char line[512];
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n')
+        line[len - 1] = '\0';
+    CPLDebug("RL90FSH", "%s", line);
+}
+
+const fsh_log_t debug_log = {debug_line, nullptr, nullptr};
+
+}  // namespace
+
+const fsh_log_t* reader_log()
+{
+    // Asked once: a card logs several lines per block, and without
+    // CPL_DEBUG nothing is formatted.
+    static const bool debug = CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO"));
+    return debug ? &debug_log : nullptr;
 }
 
 fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
@@ -64,7 +75,7 @@ fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out
     };
     fsh_flob_bytes_t b{f->bytes.data(), n, static_cast<int64_t>(ctx.body), more, &ctx};
     fsh_failure_t fail;
-    if (!fsh_flob_cut(&f->list, &b, &fail))
+    if (!fsh_flob_cut(&f->list, &b, &fail, reader_log()))
         throw std::bad_alloc();
     *out = std::move(f);
     return cut ? FLOB_CUT : FLOB_WHOLE;
@@ -89,10 +100,10 @@ flob_ref fsh_source::flob(int k)
     return f;
 }
 
-std::shared_ptr<seg_block_t> fsh_source::read_seg(const seg_entry& e)
+std::shared_ptr<seg_block_t> fsh_source::read_seg(const fsh_seg_entry_t& e)
 {
     auto sb = std::make_shared<seg_block_t>();
-    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e.flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e.pos;
+    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(e);
     const size_t data = (e.len + 1u) & ~1u;
     sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
     const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
@@ -107,13 +118,13 @@ std::shared_ptr<seg_block_t> fsh_source::read_seg(const seg_entry& e)
     return sb;
 }
 
-const seg_entry* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
+const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segment_t* seg)
 {
-    const seg_entry* e = find_seg(guid);
+    const fsh_seg_entry_t* e = find_seg(guid);
     if (!e)
         return nullptr;
     const vsi_l_offset at =
-        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(e->flob) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + e->pos;
+        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(*e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(*e);
     auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
     if (hit != m_seg_cache.end()) {
         std::rotate(m_seg_cache.begin(), hit, hit + 1);
@@ -127,7 +138,7 @@ const seg_entry* fsh_source::segment(uint64_t guid, seg_ref* holder, track_segme
     }
     *holder = m_seg_cache.front();
     const fsh_block_t* b = &(*holder)->blk;
-    *seg = {&b->hdr, std::max(fsh_tseg_points(b), 0)};
+    *seg = {&b->hdr, std::max(fsh_tseg_points(b, reader_log()), 0)};
     return e;
 }
 
@@ -137,18 +148,16 @@ const raw_box& fsh_source::track_box()
         // Each named segment's block read once, in the file's order
         // (4 bytes an entry while they are sorted).
         std::vector<uint32_t> where;
-        for (size_t i = 0; i < segs.size(); i++)
-            if (segs[i].named)
+        for (size_t i = 0; i < segs.cnt; i++)
+            if (segs.e[i].named)
                 where.push_back(static_cast<uint32_t>(i));
-        std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) {
-            return segs[a].flob != segs[b].flob ? segs[a].flob < segs[b].flob : segs[a].pos < segs[b].pos;
-        });
+        std::sort(where.begin(), where.end(), [this](uint32_t a, uint32_t b) { return segs.e[a].at < segs.e[b].at; });
         raw_box b, lines;
         for (uint32_t i : where)
-            if (auto sb = read_seg(segs[i])) {
-                track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk), 0)};
+            if (auto sb = read_seg(segs.e[i])) {
+                track_segment_t s{&sb->blk.hdr, std::max(fsh_tseg_points(&sb->blk, reader_log()), 0)};
                 raw_box pb;
-                segment_points(&s, &pb);
+                fsh_tseg_written(&s, &pb);
                 b.add(pb);
                 if (pb.spread())
                     lines.add(pb);
@@ -216,50 +225,45 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         // Where each block's header lies after the FLOB header: the blocks
         // lie back to back, their data taking the length rounded up to even.
         size_t pos = 0;
-        for (const fsh_block_t* b = f->blk(); b->hdr.type != FSH_BLK_ILL;
-             pos += FSH_BLOCK_HEADER_SIZE + ((b->hdr.len + 1u) & ~1u), b++) {
-            uint64_t guid;
-            fsh_wpt_data_t w;
-            if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &guid, &w)) {
+        const fsh_block_t* at = f->blk();
+        fsh_record_t rec;
+        for (const fsh_block_t* b = f->blk(); (b = fsh_next_record(b, FSH_REC_ALL, &rec, reader_log())); b++) {
+            for (; at < b; at++)
+                pos += FSH_BLOCK_HEADER_SIZE + ((at->hdr.len + 1u) & ~1u);
+            if (rec.kind == FSH_REC_WPT) {
                 sum[L_WPT]++;
-                box[L_WPT].add(w.north, w.east);
-            } else if (b->hdr.type == FSH_BLK_ROUTE) {
-                route21_t r;
-                if (!fsh_route_load(b, &r))
-                    continue;
+                box[L_WPT].add(rec.wpt.north, rec.wpt.east);
+            } else if (rec.kind == FSH_REC_ROUTE) {
                 sum[L_RTE]++;
                 raw_box rb;
-                for (fsh_rwpt_iter it = fsh_route_wpts(&r); fsh_route_wpt_next(&it, &guid, &w);) {
+                uint64_t guid;
+                fsh_wpt_data_t w;
+                for (fsh_rwpt_iter it = fsh_route_wpts(&rec.rte); fsh_route_wpt_next(&it, &guid, &w);) {
                     sum[L_RPT]++;
                     rb.add(w.north, w.east);
                 }
                 box[L_RTE].add(rb);
                 if (rb.spread())
                     route_lines.add(rb);
-            } else if (b->hdr.type == FSH_BLK_TMETA) {
-                fsh_track_meta_t m;
-                if (fsh_track_meta_load(b, &m)) {
-                    sum[L_TRK]++;
-                    metas = true;
-                }
-            } else if (b->hdr.type == FSH_BLK_TSEG) {
-                int pts = fsh_tseg_points(b);
-                if (pts < 0)
-                    continue;
-                if (segs.size() == SEG_INDEX_MAX) {
+            } else if (rec.kind == FSH_REC_TMETA) {
+                sum[L_TRK]++;
+                metas = true;
+            } else {
+                if (segs.cnt == SEG_INDEX_MAX) {
                     CPLError(CE_Failure, CPLE_AppDefined,
                              "%s: more than %zu track segment blocks (in FLOBs 0 to %d), the most the drivers index "
                              "(64 MiB); not opened", name, SEG_INDEX_MAX, k);
                     return false;
                 }
-                track_segment_t s{&b->hdr, pts};
+                track_segment_t s{&b->hdr, rec.tseg_pts};
                 raw_box sb;
-                int written = segment_points(&s, &sb);
+                int written = fsh_tseg_written(&s, &sb);
                 seg_box.add(sb);
                 if (sb.spread())
                     seg_lines.add(sb);
-                segs.push_back({b->hdr.guid, static_cast<uint16_t>(k), static_cast<uint16_t>(pos), b->hdr.len,
-                                static_cast<uint16_t>(written), 0});
+                if (!fsh_seg_index_add(&segs, {b->hdr.guid, seg_at(k, pos), b->hdr.len,
+                                               static_cast<uint16_t>(written), 0}))
+                    throw std::bad_alloc();
             }
         }
         start.push_back(sum);
@@ -283,22 +287,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
 
     // The segment index: the last block of each GUID (which replaces any
     // earlier one, as in the programs), only those with written points.
-    // Sorted in place by GUID and then by place in the file.
-    std::sort(segs.begin(), segs.end(), [](const seg_entry& a, const seg_entry& b) {
-        return a.guid != b.guid ? a.guid < b.guid : (a.flob != b.flob ? a.flob < b.flob : a.pos < b.pos);
-    });
-    size_t kept = 0;
-    bool replaced = false;
-    for (size_t i = 0; i < segs.size(); i++) {
-        if (i + 1 < segs.size() && segs[i + 1].guid == segs[i].guid) {
-            replaced = true;
-            continue;
-        }
-        if (segs[i].written)
-            segs[kept++] = segs[i];
-    }
-    segs.resize(kept);
-    segs.shrink_to_fit();
+    const bool replaced = fsh_seg_index_done(&segs, true) != 0;
 
     // Second pass, over the FLOBs with track metas: a meta's points are
     // the sums of its named segments' written points.
@@ -308,12 +297,12 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         uint64_t pts = 0;
         if (has_metas[static_cast<size_t>(k)]) {
             flob_ref f = flob(k);
-            for (const fsh_block_t* b = f ? f->blk() : nullptr; b && b->hdr.type != FSH_BLK_ILL; b++) {
-                fsh_track_meta_t m;
-                if (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m))
-                    continue;
+            fsh_record_t rec;
+            for (const fsh_block_t* b = f ? f->blk() : nullptr;
+                 (b = fsh_next_record(b, FSH_REC_TMETA, &rec, reader_log())); b++) {
+                const fsh_track_meta_t& m = rec.mta;
                 for (int g = 0; g < m.guid_cnt; g++)
-                    if (seg_entry* e = const_cast<seg_entry*>(find_seg(fsh_guid_at(m.guid, g)))) {
+                    if (fsh_seg_entry_t* e = fsh_seg_find(&segs, fsh_guid_at(m.guid, g))) {
                         pts += e->written;
                         e->named = 1;
                     }
@@ -328,7 +317,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
     start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
     // Where every segment with points is named and no GUID has two blocks,
     // the box of all segments is the box of the track points.
-    if (!replaced && std::all_of(segs.begin(), segs.end(), [](const seg_entry& e) { return e.named != 0; })) {
+    if (!replaced && std::all_of(segs.e, segs.e + segs.cnt, [](const fsh_seg_entry_t& e) { return e.named != 0; })) {
         box[L_TRK] = seg_box;
         track_lines = seg_lines;
         track_box_known = true;

@@ -15,11 +15,14 @@ OGRFshLayer::OGRFshLayer(std::shared_ptr<fsh_source> a, int kind, const char* na
     m_nFeatures = static_cast<GIntBig>(m_a->count(kind));
 }
 
-const fsh_block_t* OGRFshLayer::NextBlock()
+const fsh_block_t* OGRFshLayer::NextRecord(unsigned kinds, fsh_record_t* rec)
 {
     for (;;) {
-        if (m_c.b && m_c.b->hdr.type != FSH_BLK_ILL)
-            return m_c.b++;
+        if (m_c.b)
+            if (const fsh_block_t* b = fsh_next_record(m_c.b, kinds, rec, reader_log())) {
+                m_c.b = b + 1;
+                return b;
+            }
         if (m_c.f) {
             m_c.f.reset();
             m_c.b = nullptr;
@@ -107,12 +110,13 @@ OGRFshWaypointLayer::OGRFshWaypointLayer(std::shared_ptr<fsh_source> a)
 
 bool OGRFshWaypointLayer::Advance()
 {
-    for (const fsh_block_t* b; (b = NextBlock());)
-        if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, &m_guid, &m_w)) {
-            m_iNext++;
-            return true;
-        }
-    return false;
+    fsh_record_t rec;
+    if (!NextRecord(FSH_REC_WPT, &rec))
+        return false;
+    m_guid = rec.guid;
+    m_w = rec.wpt;
+    m_iNext++;
+    return true;
 }
 
 template <class Sink>
@@ -138,12 +142,12 @@ OGRFshRouteLayer::OGRFshRouteLayer(std::shared_ptr<fsh_source> a)
 
 bool OGRFshRouteLayer::Advance()
 {
-    for (const fsh_block_t* b; (b = NextBlock());)
-        if (b->hdr.type == FSH_BLK_ROUTE && fsh_route_load(b, &m_rt)) {
-            m_iNext++;
-            return true;
-        }
-    return false;
+    fsh_record_t rec;
+    if (!NextRecord(FSH_REC_ROUTE, &rec))
+        return false;
+    m_rt = rec.rte;
+    m_iNext++;
+    return true;
 }
 
 template <class Sink>
@@ -201,11 +205,10 @@ bool OGRFshRoutePointLayer::Advance()
             return true;
         }
         m_r.have = false;
-        const fsh_block_t* b = NextBlock();
-        if (!b)
+        fsh_record_t rec;
+        if (!NextRecord(FSH_REC_ROUTE, &rec))
             return false;
-        if (b->hdr.type != FSH_BLK_ROUTE || !fsh_route_load(b, &m_r.rt))
-            continue;
+        m_r.rt = rec.rte;
         if (m_r.route_k != m_c.k) {
             m_r.route_k = m_c.k;
             m_r.route = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_c.k)][L_RTE]);

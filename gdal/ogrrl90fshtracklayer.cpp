@@ -23,10 +23,10 @@ OGRFshTrackLayer::OGRFshTrackLayer(std::shared_ptr<fsh_source> a)
 
 bool OGRFshTrackLayer::Advance()
 {
-    while ((m_b = NextBlock()) && (m_b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(m_b, &m_m)))
-        ;
-    if (!m_b)
+    fsh_record_t rec;
+    if (!(m_b = NextRecord(FSH_REC_TMETA, &rec)))
         return false;
+    m_m = rec.mta;
     m_iNext++;
     return true;
 }
@@ -42,7 +42,7 @@ void OGRFshTrackLayer::Fill(Sink& s)
     for (int k = 0; k < m_m.guid_cnt; k++) {
         seg_ref holder;
         track_segment_t seg;
-        const seg_entry* e = m_a->segment(fsh_guid_at(m_m.guid, k), &holder, &seg);
+        const fsh_seg_entry_t* e = m_a->segment(fsh_guid_at(m_m.guid, k), &holder, &seg);
         if (!e)
             continue;
         // A segment of one written point (or of one place) is no part
@@ -50,7 +50,7 @@ void OGRFshTrackLayer::Fill(Sink& s)
         // such segments only has an empty geometry. Its points are
         // not converted: a meta may name such a segment 255 times.
         raw_box sb;
-        points += segment_points(&seg, &sb);
+        points += fsh_tseg_written(&seg, &sb);
         if (!sb.spread())
             continue;
         // The points are known from the index: the line is allocated
@@ -154,11 +154,10 @@ bool OGRFshTrackPointLayer::NextMeta()
 {
     m_t.in_meta = false;
     m_t.sf.reset();
-    const fsh_block_t* b;
-    while ((b = NextBlock()) && (b->hdr.type != FSH_BLK_TMETA || !fsh_track_meta_load(b, &m_t.m)))
-        ;
-    if (!b)
+    fsh_record_t rec;
+    if (!NextRecord(FSH_REC_TMETA, &rec))
         return false;
+    m_t.m = rec.mta;
     if (m_t.track_k != m_c.k) {
         m_t.track_k = m_c.k;
         m_t.track = static_cast<GIntBig>(m_a->start[static_cast<size_t>(m_c.k)][L_TRK]);
@@ -229,7 +228,7 @@ OGRFeature* OGRFshTrackPointLayer::Find(GIntBig fid)
             continue;
         }
         for (m_t.g = 0; m_t.g < m_t.m.guid_cnt; m_t.g++) {
-            const seg_entry* e = m_a->find_seg(fsh_guid_at(m_t.m.guid, m_t.g));
+            const fsh_seg_entry_t* e = m_a->find_seg(fsh_guid_at(m_t.m.guid, m_t.g));
             if (!e)
                 continue;
             if (skip >= e->written) {

@@ -68,36 +68,65 @@ bool adm_read(const uint8_t* p, uint64_t size, adm_view_t* v)
   v->hdr_tbl = table(v, v->th.start_hdr_tbl, v->th.hdr_tbl_entries);
   v->data_tbl = table(v, v->th.start_data_desc_tbl, v->th.data_desc_tbl_entries);
 
-  // The k-th field of the header data area starts after the sizes of all
-  // earlier descriptors. Offsets are summed in 64 bits, so none can wrap.
+  adm_fields_t f = adm_find_fields(v);
+  v->hlen = f.hlen;
+  v->fields_out = f.out;
+  if (f.name.have) {
+    v->name = p + f.name.at;
+    v->namelen = f.name.size;
+  }
+  if (f.count.have)
+    v->numtp = static_cast<uint32_t>(decode_int(p + f.count.at, f.count.size));
+  if (f.start.have) {
+    v->dstart = static_cast<uint32_t>(decode_int(p + f.start.at, f.start.size));
+    v->have_dstart = true;
+  }
+  v->pt_cnt = adm_points_read(v);
+  return true;
+}
+
+adm_fields_t adm_find_fields(const adm_view_t* v)
+{
+  // Offsets are summed in 64 bits, so none can wrap.
+  adm_fields_t f{};
   for (uint32_t k = 0; k < v->hdr_tbl.in_file; k++) {
     adm_descriptor_t d = adm_descriptor(v, &v->hdr_tbl, k);
-    uint64_t at = v->th.start_hdr + v->hlen;
-    v->hlen += d.size;
-    if (d.type != ADM_FIELD_NAME && d.type != ADM_FIELD_POINT_COUNT && d.type != ADM_FIELD_POINT_START)
+    uint64_t at = v->th.start_hdr + f.hlen;
+    f.hlen += d.size;
+    adm_field_at_t* to = d.type == ADM_FIELD_NAME          ? &f.name
+                         : d.type == ADM_FIELD_POINT_COUNT ? &f.count
+                         : d.type == ADM_FIELD_POINT_START ? &f.start
+                                                           : nullptr;
+    if (!to)
       continue;
     if (!in_file(v, at, d.size)) {
-      v->fields_out++;
+      f.out++;
       continue;
     }
-    const uint8_t* f = p + at;
-    if (d.type == ADM_FIELD_NAME) {
-      v->name = f;
-      v->namelen = d.size;
-    } else if (d.type == ADM_FIELD_POINT_COUNT) {
-      v->numtp = static_cast<uint32_t>(decode_int(f, d.size));
-    } else {
-      v->dstart = static_cast<uint32_t>(decode_int(f, d.size));
-      v->have_dstart = true;
-    }
+    *to = {true, at, d.size};
   }
+  return f;
+}
 
+uint32_t adm_points_read(const adm_view_t* v)
+{
   // Without an offset the points could be anywhere: none is read.
-  if (v->have_dstart) {
-    uint64_t inside = size > v->dstart ? (size - v->dstart) / ADM_TRACK_POINT_SIZE : 0;
-    v->pt_cnt = v->numtp > inside ? static_cast<uint32_t>(inside) : v->numtp;
-  }
-  return true;
+  if (!v->have_dstart)
+    return 0;
+  uint64_t inside = v->size > v->dstart ? (v->size - v->dstart) / ADM_TRACK_POINT_SIZE : 0;
+  return v->numtp > inside ? static_cast<uint32_t>(inside) : v->numtp;
+}
+
+adm_left_out_t adm_left_out(const adm_view_t* v)
+{
+  adm_left_out_t l{};
+  l.tables[0] = {"header descriptor table", v->hdr_tbl.entries - v->hdr_tbl.in_file, v->hdr_tbl.entries};
+  l.tables[1] = {"data descriptor table", v->data_tbl.entries - v->data_tbl.in_file, v->data_tbl.entries};
+  l.fields_out = v->fields_out;
+  l.points = v->numtp;
+  l.no_offset = v->numtp && !v->have_dstart;
+  l.points_out = v->have_dstart ? v->numtp - v->pt_cnt : 0;
+  return l;
 }
 
 adm_track_point_t adm_point(const adm_view_t* v, uint32_t i)

@@ -97,6 +97,44 @@ int64_t decode_int(const uint8_t* ptr, int size);
 // Decodes the file's `size` bytes at `p`. False when the file is too
 // short for its 45-byte header, the one thing it cannot do without.
 bool adm_read(const uint8_t* p, uint64_t size, adm_view_t* v);
+
+// Where an interpreted field of the header data area lies in the file.
+struct adm_field_at_t {
+  bool have;
+  uint64_t at;  // file offset
+  uint16_t size;
+};
+// The interpreted fields of the header descriptor table: the k-th field
+// starts after the sizes of all earlier descriptors, a field counts where
+// it lies wholly in a file of v->size bytes, and a later descriptor of a
+// type replaces an earlier one.
+struct adm_fields_t {
+  uint64_t hlen;  // bytes of the header data area that the descriptors cover
+  uint32_t out;   // name, count or offset fields beyond the end of the file
+  adm_field_at_t name, count, start;
+};
+// The fields of a view whose header and header table are decoded (a host
+// that holds only the first bytes of a file gives the whole file's size
+// in v->size, and reads the fields itself).
+adm_fields_t adm_find_fields(const adm_view_t* v);
+// The points that are read, from numtp, have_dstart, dstart and size:
+// none without an offset, else those that lie wholly in the file.
+uint32_t adm_points_read(const adm_view_t* v);
+
+// What a file cut short leaves out, and why: the one account that
+// keelread's report and the GDAL driver's warnings are written from.
+struct adm_left_out_t {
+  struct table_t {
+    const char* what;  // "header descriptor table", "data descriptor table"
+    uint32_t out;      // entries beyond the end of the file
+    uint32_t entries;  // entries announced
+  } tables[2];          // the header table, then the data table
+  uint32_t fields_out;  // the header table's name, count and offset fields beyond the end
+  uint32_t points;      // track points announced
+  bool no_offset;       // points announced without the offset of the first: none read
+  uint32_t points_out;  // points beyond the end of the file (an offset given)
+};
+adm_left_out_t adm_left_out(const adm_view_t* v);
 // Descriptor k of a table; k below the table's in_file.
 adm_descriptor_t adm_descriptor(const adm_view_t* v, const adm_table_t* t, uint32_t k);
 // Track point i; i below pt_cnt.

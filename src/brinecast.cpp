@@ -28,17 +28,26 @@ static bool log_discarded_;
 // set before main runs, so that nothing can log before it is there.
 __attribute__((constructor)) static void init_log_output() { logout_ = stderr; }
 
-int vlog(const char* fmt, ...)
+// One line of the log, after "# ".
+static void log_vline(void*, const char* fmt, va_list ap)
 {
   if (!logout_ || !fmt || log_discarded_)
-    return 0;
+    return;
+  fputs("# ", logout_);
+  std::vfprintf(logout_, fmt, ap);
+}
+
+static void log_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+static void log_line(const char* fmt, ...)
+{
   va_list ap;
   va_start(ap, fmt);
-  fputs("# ", logout_);
-  int n = std::vfprintf(logout_, fmt, ap);
+  log_vline(nullptr, fmt, ap);
   va_end(ap);
-  return n;
 }
+
+// The reader logs into the same lines.
+static const fsh_log_t reader_log_ = {log_vline, nullptr, nullptr};
 
 // The names of the formats, as the usage lists them: alphabetically,
 // "csv, gpx, osm".
@@ -84,7 +93,7 @@ static void usage(const char* s)
 // status 0; this way the document's writes fail and the run says so.
 //
 // WASI has no device files (nor descriptor duplication). The log that -q
-// discards is never written (vlog formats nothing then), so there standard
+// discards is never written (nothing is formatted then), so there standard
 // error stands in for the null device.
 static FILE* open_null()
 {
@@ -151,7 +160,7 @@ int main(int argc, char** argv)
         logout_ = devnull ? devnull : stderr;
         log_discarded_ = devnull != nullptr;
         if (!devnull)
-          vlog("warning: failed to open /dev/null: %s\n", std::strerror(errno));
+          log_line("warning: failed to open /dev/null: %s\n", std::strerror(errno));
         break;
       }
       default:
@@ -164,11 +173,11 @@ int main(int argc, char** argv)
   if (isatty(fd))
     fatal("# standard input is a terminal: redirect the archive to it, as in brinecast < ARCHIVE.FSH\n");
 
-  vlog("%s\n", banner_);
+  log_line("%s\n", banner_);
   check_endian();
   const ellipsoid_t el = wgs84();
 
-  fsh_archive_read(fd, &a);
+  fsh_archive_read(fd, &a, &reader_log_);
 
   fmt_out->write(out, &a, &el);
 

@@ -50,12 +50,12 @@ static void csv_wpt(out_t* out, const fsh_wpt_data_t* wpd, coord c, int64_t guid
   out_lit(out, "\n");
 }
 
-static void csv_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
+static void csv_waypoints(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
 {
   out_lit(out,
           "# ----- BEGIN WAYPOINTS TYPE 0x01 -----\n"
           "# GUID, LAT, LON, SYM, TEMPR [C], DEPTH [cm], NAME, COMMENT, TIMESTAMP\n");
-  waypoint_runs(out, blk, el, [&](uint64_t guid, const fsh_wpt_data_t* w, coord c) {
+  waypoint_runs(out, a, el, [&](uint64_t guid, const fsh_wpt_data_t* w, coord c) {
     csv_wpt(out, w, c, static_cast<int64_t>(guid));
   });
   out_lit(out, "# ----- END WAYPOINTS TYPE 0x01 -----\n");
@@ -215,7 +215,7 @@ static void csv_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoi
 
 void write_csv(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
 {
-  csv_waypoints(out, a->blk, el);
+  csv_waypoints(out, a, el);
   csv_tracks(out, a->trk, a->trk_cnt, el);
   csv_routes(out, a->rte, a->rte_cnt, el);
 }

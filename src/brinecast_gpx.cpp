@@ -47,9 +47,9 @@ static void gpx_wpt(out_t* out, const fsh_wpt_data_t* wpd, coord c, int type)
   out_lit(out, ">\n");
 }
 
-static void gpx_waypoints(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el)
+static void gpx_waypoints(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
 {
-  waypoint_runs(out, blk, el, [&](uint64_t, const fsh_wpt_data_t* w, coord c) { gpx_wpt(out, w, c, FSH_BLK_WPT); });
+  waypoint_runs(out, a, el, [&](uint64_t, const fsh_wpt_data_t* w, coord c) { gpx_wpt(out, w, c, FSH_BLK_WPT); });
 }
 
 static void gpx_routes(out_t* out, const route21_t* rte, int cnt, const ellipsoid_t* el)
@@ -98,7 +98,7 @@ static void gpx_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
 void write_gpx(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
 {
   gpx_start(out);
-  gpx_waypoints(out, a->blk, el);
+  gpx_waypoints(out, a, el);
   gpx_routes(out, a->rte, a->rte_cnt, el);
   gpx_tracks(out, a->trk, a->trk_cnt, el);
   out_lit(out, "</gpx>\n");

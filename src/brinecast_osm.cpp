@@ -71,9 +71,9 @@ static void osm_wpt_node(out_t* out, const fsh_wpt_data_t* wpd, coord c, int64_t
   out_lit(out, "   </node>\n");
 }
 
-static void osm_waypoint_nodes(out_t* out, const fsh_block_t* blk, const ellipsoid_t* el, osm_ids* ids)
+static void osm_waypoint_nodes(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el, osm_ids* ids)
 {
-  waypoint_runs(out, blk, el,
+  waypoint_runs(out, a, el,
                 [&](uint64_t, const fsh_wpt_data_t* w, coord c) { osm_wpt_node(out, w, c, next_id(ids), "waypoint"); });
 }
 
@@ -132,10 +132,7 @@ static int64_t track_nodes(const track_t* t)
 {
   int64_t n = 0;
   for (int k = 0; k < t->mta.guid_cnt; k++)
-    for (int i = 0; i < t->tseg[k].pt_cnt; i++) {
-      fsh_track_point_t p = fsh_track_point(&t->tseg[k], i);
-      n += fsh_point_written(&p);
-    }
+    n += fsh_tseg_written(&t->tseg[k]);
   return n;
 }
 
@@ -195,7 +192,7 @@ void write_osm(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el)
 {
   out_lit(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"brinecast\">\n");
   osm_ids ids{0};
-  osm_waypoint_nodes(out, a->blk, el, &ids);
+  osm_waypoint_nodes(out, a, el, &ids);
   osm_ids first_track = ids;  // where the ways replay the ids of their nodes
   osm_track_nodes(out, a->trk, a->trk_cnt, el, &ids);
   osm_route_nodes(out, a->rte, a->rte_cnt, el, &ids);

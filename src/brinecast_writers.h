@@ -93,14 +93,14 @@ struct wpt_run {
     n = 0;
   }
 };
-// The waypoint blocks from blk on.
+// The archive's waypoint blocks.
 template <class F>
-void waypoint_runs(const out_t* out, const fsh_block_t* blk, const ellipsoid_t* el, F&& f)
+void waypoint_runs(const out_t* out, const fsh_archive_t* a, const ellipsoid_t* el, F&& f)
 {
   wpt_run r;
-  for (const fsh_block_t* b = blk; b;) {
+  for (const fsh_block_t* b = a->blk; b;) {
     const int len = wpt_run_len(out);
-    while (r.n < len && (b = fsh_next_wpt(b, &r.guid[r.n], &r.w[r.n]))) {
+    while (r.n < len && (b = fsh_next_wpt(b, &r.guid[r.n], &r.w[r.n], a->log))) {
       r.n++;
       b++;
     }

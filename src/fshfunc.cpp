@@ -29,13 +29,23 @@ static bool fail_at(fsh_failure_t* f, const char* fmt, ...)
 
 static bool fail_errno(fsh_failure_t* f, const char* name) { return fail_at(f, "%s: %s\n", name, std::strerror(errno)); }
 
-void (*fsh_damage_logged)() = nullptr;
+// One line into the host's log; nothing is formatted without a sink.
+static void say(const fsh_log_t* log, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+static void say(const fsh_log_t* log, const char* fmt, ...)
+{
+  if (!log || !log->line)
+    return;
+  va_list ap;
+  va_start(ap, fmt);
+  log->line(log->ctx, fmt, ap);
+  va_end(ap);
+}
 
 // Said before each log line about a block or record that is cut or skipped.
-static void damage_next()
+static void damage_next(const fsh_log_t* log)
 {
-  if (fsh_damage_logged)
-    fsh_damage_logged();
+  if (log && log->damage)
+    log->damage(log->ctx);
 }
 
 // Where the container is read from: a descriptor, read and sought (the
@@ -47,6 +57,7 @@ struct fsh_src {
   const uint8_t* mem;  // the file, `size` bytes; pos is the offset read next
   int64_t size, pos;
   fsh_failure_t fail;
+  const fsh_log_t* log;
 };
 
 // Reads up to `n` bytes, as many as the file still has; -1 after a failed
@@ -151,7 +162,9 @@ void fsh_block_list_drop(fsh_block_list_t* l)
   *l = {nullptr, 0, 0};
 }
 
-void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a)
+// The list is whole: the archive takes it over (exactly its entries
+// allocated) and `l` is left empty.
+static void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a)
 {
   if (l->a && l->cap > l->cnt + 1)
     if (void* p = std::realloc(l->a, (l->cnt + 1) * sizeof(fsh_block_t)))
@@ -166,7 +179,7 @@ constexpr int FLOB_BODY = FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE;
 
 static int even(int len) { return (len + 1) & ~1; }
 
-bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
+bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail, const fsh_log_t* log)
 {
   const size_t first = l->cnt;
   int pos = 0;
@@ -178,7 +191,7 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
 
     if (pos + 2 * FSH_BLOCK_HEADER_SIZE > FSH_FLOB_SIZE) {
       e->hdr = {0, 0, FSH_BLK_ILL, 0, 0};
-      vlog("end, FLOB full\n");
+      say(log, "end, FLOB full\n");
       break;
     }
 
@@ -187,17 +200,17 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
     int got = static_cast<int>(std::min<size_t>(FSH_BLOCK_HEADER_SIZE, b->have - static_cast<size_t>(pos)));
     std::memcpy(h, b->p + pos, static_cast<size_t>(got));
     e->hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
-    vlog("offset = $%08lx, pos = $%04x, block type = 0x%02x, len = %d, guid %s\n",
+    say(log, "offset = $%08lx, pos = $%04x, block type = 0x%02x, len = %d, guid %s\n",
          static_cast<long>(b->off + pos), pos, e->hdr.type, e->hdr.len, guid_to_string(e->hdr.guid));
     pos += got;
 
     if (got < FSH_BLOCK_HEADER_SIZE) {
-      damage_next();
-      vlog("header truncated, read %d of %d\n", got, FSH_BLOCK_HEADER_SIZE);
+      damage_next(log);
+      say(log, "header truncated, read %d of %d\n", got, FSH_BLOCK_HEADER_SIZE);
       e->hdr.type = FSH_BLK_ILL;
     }
     if (e->hdr.type == FSH_BLK_ILL) {
-      vlog("end, empty block\n");
+      say(log, "end, empty block\n");
       break;
     }
 
@@ -210,8 +223,8 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
     got = static_cast<int>(std::min<size_t>(static_cast<size_t>(rlen), b->have - static_cast<size_t>(pos)));
     l->cnt++;
     if (got < rlen) {
-      damage_next();
-      vlog("block data truncated, read %d of %d\n", got, rlen);
+      damage_next(log);
+      say(log, "block data truncated, read %d of %d\n", got, rlen);
       auto* cut = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rlen) + 1, 1));
       if (!cut)
         return fail_errno(fail, "malloc");
@@ -237,7 +250,11 @@ bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail)
   return true;
 }
 
-void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf)
+// The list takes over `buf`, an allocation that holds the bytes of the FLOB
+// whose blocks begin at entry `first` (their data pointing into it): the
+// data is moved together, without the headers between, and the buffer
+// shrunk to it; the entry `first` owns it.
+static void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf)
 {
   // A block with a copy of its own (cut short) keeps it.
   size_t dst = 0, n = 0;
@@ -306,7 +323,7 @@ static bool flob_read(fsh_src* s, fsh_block_list_t* l)
     int64_t off = s->pos;
     size_t have = static_cast<size_t>(std::max<int64_t>(s->size - off, 0));
     fsh_flob_bytes_t b{s->mem + off, have, off, nullptr, nullptr};
-    return fsh_flob_cut(l, &b, &s->fail);
+    return fsh_flob_cut(l, &b, &s->fail, s->log);
   }
   int64_t off = lseek(s->fd, 0, SEEK_CUR);
   if (off == -1)
@@ -320,7 +337,7 @@ static bool flob_read(fsh_src* s, fsh_block_list_t* l)
     return false;
   }
   fsh_flob_bytes_t b{f.buf, static_cast<size_t>(got), off, fd_flob_more, &f};
-  if (!fsh_flob_cut(l, &b, &s->fail)) {
+  if (!fsh_flob_cut(l, &b, &s->fail, s->log)) {
     std::free(f.buf);
     return false;
   }
@@ -343,11 +360,11 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list
       break;
     if (r == -1)
       return true;
-    vlog("flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
+    say(s->log, "flob header values 0x%04x\n", static_cast<uint16_t>(flobhdr.h));
     if (!flob_read(s, l))
       break;
     flob_cnt++;
-    vlog("looking for next flob %d\n", flob_cnt);
+    say(s->log, "looking for next flob %d\n", flob_cnt);
     if (flob_cnt >= fhdr->flobs)
       return true;
     int64_t next = static_cast<int64_t>(flob_cnt) * FSH_FLOB_SIZE + FSH_FILE_HEADER_SIZE;
@@ -362,6 +379,11 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list
   return false;
 }
 
+// Decodes the routes and the tracks of a->blk (one pass over the list for
+// each), logging to a->log. Returns null; or, with nothing decoded, the name of the call
+// that failed for want of memory ("realloc", "malloc"; errno says why).
+static const char* fsh_archive_decode(fsh_archive_t* a);
+
 // Reads the container and decodes it into `a`, for both sources. 0; -1
 // after a failure (the reason in s->fail); -2 when memory ran out while
 // decoding (the failed call's name in `no_memory`, errno as it left it).
@@ -369,14 +391,15 @@ static bool read_flobs(fsh_src* s, const fsh_file_header_t* fhdr, fsh_block_list
 static int read_archive(fsh_src* s, fsh_archive_t* a, const char** no_memory)
 {
   *a = {};
+  a->log = s->log;
   fsh_file_header_t fhdr;
   int r = read_file_header(s, &fhdr);
   if (r == -1)
     fail_at(&s->fail, "# no RL90 header\n");
   if (r != 0)
     return -1;
-  vlog("filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
-  vlog("reading flob %d\n", 0);
+  say(s->log, "filer header values 0x%04x\n", static_cast<int>(fhdr.flobs));
+  say(s->log, "reading flob %d\n", 0);
   fsh_block_list_t l{nullptr, 0, 0};
   if (!read_flobs(s, &fhdr, &l))
     return -1;
@@ -390,9 +413,9 @@ static int read_archive(fsh_src* s, fsh_archive_t* a, const char** no_memory)
   return 0;
 }
 
-void fsh_archive_read(int fd, fsh_archive_t* a)
+void fsh_archive_read(int fd, fsh_archive_t* a, const fsh_log_t* log)
 {
-  fsh_src s{fd, nullptr, 0, 0, {}};
+  fsh_src s{fd, nullptr, 0, 0, {}, log};
   const char* no_memory = nullptr;
   int r = read_archive(&s, a, &no_memory);
   if (r == -1)
@@ -401,9 +424,10 @@ void fsh_archive_read(int fd, fsh_archive_t* a)
     fatal_errno(no_memory);
 }
 
-int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail)
+int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail,
+                                 const fsh_log_t* log)
 {
-  fsh_src s{-1, p, static_cast<int64_t>(size), 0, {}};
+  fsh_src s{-1, p, static_cast<int64_t>(size), 0, {}, log};
   const char* no_memory = nullptr;
   int r = read_archive(&s, a, &no_memory);
   if (r == -1)
@@ -413,10 +437,11 @@ int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a
   return r;
 }
 
-int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen)
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen,
+                         const fsh_log_t* log)
 {
   fsh_failure_t fail;
-  int r = fsh_archive_read_mem_failure(p, size, a, &fail);
+  int r = fsh_archive_read_mem_failure(p, size, a, &fail, log);
   if (r == -1 && errlen) {
     // Kept as a sentence, without the log's "# " and the line feed.
     const char* m = std::strncmp(fail.msg, "# ", 2) == 0 ? fail.msg + 2 : fail.msg;
@@ -464,16 +489,19 @@ int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len)
 // Records.
 
 // Logs one line about a damaged record, naming its block.
-static void damaged(const fsh_block_header_t* h, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-static void damaged(const fsh_block_header_t* h, const char* fmt, ...)
+static void damaged(const fsh_log_t* log, const fsh_block_header_t* h, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+static void damaged(const fsh_log_t* log, const fsh_block_header_t* h, const char* fmt, ...)
 {
+  if (!log || !log->line)
+    return;
   char msg[160];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(msg, sizeof msg, fmt, ap);
   va_end(ap);
-  damage_next();
-  vlog("block %s, type 0x%02x: %s\n", guid_to_string(h->guid), h->type, msg);
+  damage_next(log);
+  say(log, "block %s, type 0x%02x: %s\n", guid_to_string(h->guid), h->type, msg);
 }
 
 int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* w)
@@ -501,27 +529,82 @@ int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* w)
   return 1;
 }
 
-bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd)
+bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log)
 {
   int len = fsh_block_data_len(b);
   if (len < FSH_WPT01_SIZE) {
-    damaged(&b->hdr, "waypoint of %d bytes skipped, needs %d", len, FSH_WPT01_SIZE);
+    damaged(log, &b->hdr, "waypoint of %d bytes skipped, needs %d", len, FSH_WPT01_SIZE);
     return false;
   }
   *guid = le_u64(b->data);
   const uint8_t* p = b->data + 8;
   int want = p[34] + p[35];
   if (fsh_wpt_data_load(p, len - 8, wpd) > 0)
-    damaged(&b->hdr, "waypoint texts cut from %d to %d bytes", want, wpd->name_len + wpd->cmt_len);
+    damaged(log, &b->hdr, "waypoint texts cut from %d to %d bytes", want, wpd->name_len + wpd->cmt_len);
   return true;
 }
 
-const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd)
+
+// The one-block loaders of the walk, with the cutting and skipping (and
+// log lines) of their kinds: a track meta (false when its fixed part is
+// missing), a route (false when not even its header is there).
+static bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log);
+static bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log);
+
+const fsh_block_t* fsh_next_record(const fsh_block_t* b, unsigned kinds, fsh_record_t* r, const fsh_log_t* log,
+                                   bool trace)
 {
-  for (; b && b->hdr.type != FSH_BLK_ILL; b++)
-    if (b->hdr.type == FSH_BLK_WPT && fsh_wpt01_get(b, guid, wpd))
-      return b;
+  for (; b && b->hdr.type != FSH_BLK_ILL; b++) {
+    if (trace)
+      say(log, "decoding 0x%02x\n", b->hdr.type);
+    switch (b->hdr.type) {
+    case FSH_BLK_WPT:
+      if ((kinds & FSH_REC_WPT) && fsh_wpt01_get(b, &r->guid, &r->wpt, log)) {
+        r->kind = FSH_REC_WPT;
+        return b;
+      }
+      break;
+    case FSH_BLK_ROUTE:
+      if (!(kinds & FSH_REC_ROUTE))
+        break;
+      if (trace)
+        say(log, "route21\n");
+      if (fsh_route_load(b, &r->rte, log)) {
+        r->kind = FSH_REC_ROUTE;
+        return b;
+      }
+      break;
+    case FSH_BLK_TMETA:
+      if (!(kinds & FSH_REC_TMETA))
+        break;
+      if (trace)
+        say(log, "track meta\n");
+      if (fsh_track_meta_load(b, &r->mta, log)) {
+        r->kind = FSH_REC_TMETA;
+        return b;
+      }
+      break;
+    case FSH_BLK_TSEG:
+      if ((kinds & FSH_REC_TSEG) && (r->tseg_pts = fsh_tseg_points(b, log)) >= 0) {
+        r->kind = FSH_REC_TSEG;
+        return b;
+      }
+      break;
+    default:
+      break;
+    }
+  }
   return nullptr;
+}
+
+const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log)
+{
+  fsh_record_t r;
+  if ((b = fsh_next_record(b, FSH_REC_WPT, &r, log))) {
+    *guid = r.guid;
+    *wpd = r.wpt;
+  }
+  return b;
 }
 
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i)
@@ -570,12 +653,12 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd)
 }
 
 // Fills `mta` from a track meta block; false when its fixed part is missing.
-bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
+static bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m, const fsh_log_t* log)
 {
   int len = fsh_block_data_len(b);
   const uint8_t* p = b->data;
   if (len < FSH_TRACK_META_SIZE) {
-    damaged(&b->hdr, "track meta of %d bytes skipped, needs %d", len, FSH_TRACK_META_SIZE);
+    damaged(log, &b->hdr, "track meta of %d bytes skipped, needs %d", len, FSH_TRACK_META_SIZE);
     return false;
   }
   m->a = le_u8(p);
@@ -598,7 +681,7 @@ bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m)
   m->guid = p + FSH_TRACK_META_SIZE;
   int fit = (len - FSH_TRACK_META_SIZE) / 8;
   if (m->guid_cnt > fit) {
-    damaged(&b->hdr, "track meta GUIDs cut from %d to %d", m->guid_cnt, fit);
+    damaged(log, &b->hdr, "track meta GUIDs cut from %d to %d", m->guid_cnt, fit);
     m->guid_cnt = static_cast<uint8_t>(fit);
   }
   return true;
@@ -611,25 +694,20 @@ static void free_tracks(track_t* trk, int cnt)
   std::free(trk);
 }
 
-static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt);
+static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt, const fsh_log_t* log);
 
 // The tracks: their metas in list order, then their segments. Returns the
 // count; -1, with nothing kept and the failed call's name in `failed`,
 // when memory runs out.
-static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** failed)
+static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** failed, const fsh_log_t* log)
 {
   track_t* t = nullptr;
   int cnt = 0;
   *trk = nullptr;
-  vlog("decoding track metas\n");
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
-    vlog("decoding 0x%02x\n", b->hdr.type);
-    if (b->hdr.type != FSH_BLK_TMETA)
-      continue;
-    vlog("track meta\n");
-    fsh_track_meta_t m;
-    if (!fsh_track_meta_load(b, &m))
-      continue;
+  say(log, "decoding track metas\n");
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_TMETA, &rec, log, true)); b++) {
+    const fsh_track_meta_t& m = rec.mta;
     track_t* g = grow_array(t, cnt + 1u);
     if (!g) {
       free_tracks(t, cnt);
@@ -648,7 +726,7 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
     }
     cnt++;
   }
-  if (!tseg_decode(blk, t, cnt)) {
+  if (!tseg_decode(blk, t, cnt, log)) {
     free_tracks(t, cnt);
     *failed = "malloc";
     return -1;
@@ -657,84 +735,139 @@ static int decode_tracks(const fsh_block_t* blk, track_t** trk, const char** fai
   return cnt;
 }
 
-// The usable points of a segment block; -1 when its header is missing.
-int fsh_tseg_points(const fsh_block_t* b)
+// The points that lie wholly in a segment block; -1 when its header is
+// missing. Says nothing: fsh_tseg_points logs.
+static int tseg_held(const fsh_block_t* b)
 {
   int len = fsh_block_data_len(b);
-  if (len < FSH_TRACK_HEADER_SIZE) {
-    damaged(&b->hdr, "track segment of %d bytes skipped, needs %d", len, FSH_TRACK_HEADER_SIZE);
+  if (len < FSH_TRACK_HEADER_SIZE)
     return -1;
-  }
   int cnt = le_i16(b->data + 4);
   int fit = (len - FSH_TRACK_HEADER_SIZE) / FSH_TRACK_POINT_SIZE;
-  if (cnt > fit) {
-    damaged(&b->hdr, "track segment points cut from %d to %d", cnt, fit);
-    return fit;
-  }
-  return std::max(cnt, 0);
+  return cnt > fit ? fit : std::max(cnt, 0);
 }
 
-int fsh_tseg_written(const track_segment_t* seg)
+// The usable points of a segment block; -1 when its header is missing.
+int fsh_tseg_points(const fsh_block_t* b, const fsh_log_t* log)
+{
+  int n = tseg_held(b);
+  if (n < 0)
+    damaged(log, &b->hdr, "track segment of %d bytes skipped, needs %d", fsh_block_data_len(b), FSH_TRACK_HEADER_SIZE);
+  else if (int cnt = le_i16(b->data + 4); cnt > n)
+    damaged(log, &b->hdr, "track segment points cut from %d to %d", cnt, n);
+  return n;
+}
+
+int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box)
 {
   int n = 0;
+  if (!box) {
+    // Only the mark of each point is loaded: the OSM writer counts the
+    // points of every track once more for its ways.
+    for (int i = 0; i < seg->pt_cnt; i++) {
+      const uint8_t* p = fsh_block_of(seg->bhdr)->data + FSH_TRACK_HEADER_SIZE +
+                         static_cast<size_t>(i) * FSH_TRACK_POINT_SIZE;
+      n += le_i16(p + 12) != -1;
+    }
+    return n;
+  }
   for (int i = 0; i < seg->pt_cnt; i++) {
     fsh_track_point_t p = fsh_track_point(seg, i);
-    n += fsh_point_written(&p);
+    if (fsh_point_written(&p)) {
+      n++;
+      fsh_raw_box_add(box, p.north, p.east);
+    }
   }
   return n;
 }
 
-// Segments are found by the GUID of their block. The blocks are indexed by
-// GUID once, keeping list order among equal GUIDs, so that the last block
-// of a GUID (which replaces any earlier one) is found in log time.
-static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt)
+bool fsh_seg_index_add(fsh_seg_index_t* x, const fsh_seg_entry_t& e)
 {
-  struct entry {
-    uint64_t guid;
-    track_segment_t seg;
-  };
-  size_t n = 0;
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++)
-    n += b->hdr.type == FSH_BLK_TSEG;
-  // Allocated once for every segment block, without throwing: a host must
-  // not be ended by a failed allocation.
-  entry* idx = static_cast<entry*>(std::malloc((n + 1) * sizeof(entry)));
-  if (!idx)
+  fsh_seg_entry_t* g = grow_array(x->e, x->cnt + 1);
+  if (!g)
     return false;
-  entry* end = idx;
-  for (const fsh_block_t* b = blk; b && b->hdr.type != FSH_BLK_ILL; b++) {
-    if (b->hdr.type != FSH_BLK_TSEG)
+  x->e = g;
+  x->e[x->cnt++] = e;
+  return true;
+}
+
+size_t fsh_seg_index_done(fsh_seg_index_t* x, bool written_only)
+{
+  // Sorted in place by GUID, then by place: the last of a GUID's run is
+  // its last block.
+  std::sort(x->e, x->e + x->cnt, [](const fsh_seg_entry_t& a, const fsh_seg_entry_t& b) {
+    return a.guid != b.guid ? a.guid < b.guid : a.at < b.at;
+  });
+  size_t kept = 0, replaced = 0;
+  for (size_t i = 0; i < x->cnt; i++) {
+    if (i + 1 < x->cnt && x->e[i + 1].guid == x->e[i].guid) {
+      replaced++;
       continue;
-    int pt_cnt = fsh_tseg_points(b);
-    if (pt_cnt >= 0)
-      *end++ = {b->hdr.guid, {&b->hdr, pt_cnt}};
+    }
+    if (!written_only || x->e[i].written)
+      x->e[kept++] = x->e[i];
   }
-  std::stable_sort(idx, end, [](const entry& x, const entry& y) { return x.guid < y.guid; });
+  x->cnt = kept;
+  if (kept == 0) {
+    std::free(x->e);
+    x->e = nullptr;
+  } else if (void* p = std::realloc(x->e, kept * sizeof *x->e)) {
+    x->e = static_cast<fsh_seg_entry_t*>(p);
+  }
+  return replaced;
+}
+
+fsh_seg_entry_t* fsh_seg_find(const fsh_seg_index_t* x, uint64_t guid)
+{
+  fsh_seg_entry_t* end = x->e + x->cnt;
+  fsh_seg_entry_t* it =
+      std::lower_bound(x->e, end, guid, [](const fsh_seg_entry_t& e, uint64_t g) { return e.guid < g; });
+  return it != end && it->guid == guid ? it : nullptr;
+}
+
+void fsh_seg_index_free(fsh_seg_index_t* x)
+{
+  std::free(x->e);
+  *x = {nullptr, 0};
+}
+
+// Segments are found by the GUID of their block, through the index of the
+// segment blocks (their places in the list), made once: a meta's segment
+// is found in log time.
+static bool tseg_decode(const fsh_block_t* blk, track_t* trk, int cnt, const fsh_log_t* log)
+{
+  fsh_seg_index_t idx{nullptr, 0};
+  // A list has fewer than 2^32 entries: at most 32767 FLOBs of at most
+  // 4,681 blocks each.
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_TSEG, &rec, log)); b++)
+    if (!fsh_seg_index_add(&idx, {b->hdr.guid, static_cast<uint32_t>(b - blk), b->hdr.len, 0, 0})) {
+      fsh_seg_index_free(&idx);
+      return false;
+    }
+  fsh_seg_index_done(&idx, false);
 
   for (int t = 0; t < cnt; t++) {
-    vlog("decoding tracks\n");
+    say(log, "decoding tracks\n");
     const fsh_track_meta_t& m = trk[t].mta;
-    for (int i = 0; i < m.guid_cnt; i++) {
-      uint64_t g = fsh_guid_at(m.guid, i);
-      const entry* it = std::upper_bound(idx, end, g, [](uint64_t v, const entry& e) { return v < e.guid; });
-      if (it != idx && (it - 1)->guid == g)
-        trk[t].tseg[i] = (it - 1)->seg;
-    }
+    for (int i = 0; i < m.guid_cnt; i++)
+      if (const fsh_seg_entry_t* e = fsh_seg_find(&idx, fsh_guid_at(m.guid, i)))
+        trk[t].tseg[i] = {&blk[e->at].hdr, tseg_held(&blk[e->at])};
   }
-  std::free(idx);
+  fsh_seg_index_free(&idx);
   return true;
 }
 
 // Walks the parts of a route block in order, cutting at the first part that
 // the block does not hold. Returns false when not even the header is there.
-bool fsh_route_load(const fsh_block_t* b, route21_t* r)
+static bool fsh_route_load(const fsh_block_t* b, route21_t* r, const fsh_log_t* log)
 {
   int64_t len = fsh_block_data_len(b);
   const uint8_t* p = b->data;
   *r = {};
   r->bhdr = &b->hdr;
   if (len < FSH_ROUTE21_HEADER_SIZE) {
-    damaged(&b->hdr, "route of %d bytes skipped, needs %d", static_cast<int>(len), FSH_ROUTE21_HEADER_SIZE);
+    damaged(log, &b->hdr, "route of %d bytes skipped, needs %d", static_cast<int>(len), FSH_ROUTE21_HEADER_SIZE);
     return false;
   }
   r->hdr = {le_i16(p), le_u8(p + 2), le_u8(p + 3), le_i16(p + 4), le_u16(p + 6)};
@@ -745,7 +878,7 @@ bool fsh_route_load(const fsh_block_t* b, route21_t* r)
     int want = r->hdr.name_len + r->hdr.cmt_len;
     r->hdr.name_len = static_cast<uint8_t>(std::min<int64_t>(r->hdr.name_len, room));
     r->hdr.cmt_len = static_cast<uint8_t>(std::min<int64_t>(r->hdr.cmt_len, room - r->hdr.name_len));
-    damaged(&b->hdr, "route texts cut from %d to %d bytes", want, r->hdr.name_len + r->hdr.cmt_len);
+    damaged(log, &b->hdr, "route texts cut from %d to %d bytes", want, r->hdr.name_len + r->hdr.cmt_len);
     r->hdr.guid_cnt = 0;
     return true;
   }
@@ -754,18 +887,18 @@ bool fsh_route_load(const fsh_block_t* b, route21_t* r)
   r->guid = static_cast<uint16_t>(off);
   int64_t fit = (len - off) / 8;
   if (r->hdr.guid_cnt < 0) {
-    damaged(&b->hdr, "route GUIDs cut from %d to 0", r->hdr.guid_cnt);
+    damaged(log, &b->hdr, "route GUIDs cut from %d to 0", r->hdr.guid_cnt);
     r->hdr.guid_cnt = 0;
   } else if (r->hdr.guid_cnt > fit) {
     // The GUIDs alone run past the end: nothing after them is there.
-    damaged(&b->hdr, "route GUIDs cut from %d to %d", r->hdr.guid_cnt, static_cast<int>(fit));
+    damaged(log, &b->hdr, "route GUIDs cut from %d to %d", r->hdr.guid_cnt, static_cast<int>(fit));
     r->hdr.guid_cnt = static_cast<int16_t>(fit);
     return true;
   }
   off += 8 * r->hdr.guid_cnt;
 
   if (!bytes_fit(off, FSH_HDR2_SIZE, len)) {
-    damaged(&b->hdr, "route ends before its hdr2");
+    damaged(log, &b->hdr, "route ends before its hdr2");
     return true;
   }
   r->hdr2 = static_cast<uint16_t>(off);
@@ -775,14 +908,14 @@ bool fsh_route_load(const fsh_block_t* b, route21_t* r)
   r->pt_cnt = static_cast<uint16_t>(r->hdr.guid_cnt);
   fit = (len - off) / FSH_PT_SIZE;
   if (r->pt_cnt > fit) {
-    damaged(&b->hdr, "route points cut from %d to %d", r->pt_cnt, static_cast<int>(fit));
+    damaged(log, &b->hdr, "route points cut from %d to %d", r->pt_cnt, static_cast<int>(fit));
     r->pt_cnt = static_cast<uint16_t>(fit);
     return true;
   }
   off += FSH_PT_SIZE * r->pt_cnt;
 
   if (!bytes_fit(off, FSH_HDR3_SIZE, len)) {
-    damaged(&b->hdr, "route ends before its hdr3");
+    damaged(log, &b->hdr, "route ends before its hdr3");
     return true;
   }
   r->hdr3 = {le_i16(p + off), le_i16(p + off + 2)};
@@ -793,16 +926,16 @@ bool fsh_route_load(const fsh_block_t* b, route21_t* r)
   // end of the block are cut and end the list.
   for (int k = 0; k < r->hdr3.wpt_cnt; k++) {
     if (!bytes_fit(off, FSH_ROUTE_WPT_SIZE, len)) {
-      damaged(&b->hdr, "route waypoints cut from %d to %d", r->hdr3.wpt_cnt, k);
+      damaged(log, &b->hdr, "route waypoints cut from %d to %d", r->hdr3.wpt_cnt, k);
       r->hdr3.wpt_cnt = static_cast<int16_t>(k);
       break;
     }
     fsh_wpt_data_t w{};
     int want = p[off + 16 + 34] + p[off + 16 + 35];
     if (fsh_wpt_data_load(p + off + 16, len - off - 16, &w) > 0) {
-      damaged(&b->hdr, "route waypoint %d texts cut from %d to %d bytes", k, want, w.name_len + w.cmt_len);
+      damaged(log, &b->hdr, "route waypoint %d texts cut from %d to %d bytes", k, want, w.name_len + w.cmt_len);
       if (k + 1 < r->hdr3.wpt_cnt)
-        damaged(&b->hdr, "route waypoints cut from %d to %d", r->hdr3.wpt_cnt, k + 1);
+        damaged(log, &b->hdr, "route waypoints cut from %d to %d", r->hdr3.wpt_cnt, k + 1);
       r->hdr3.wpt_cnt = static_cast<int16_t>(k + 1);
       break;
     }
@@ -812,20 +945,14 @@ bool fsh_route_load(const fsh_block_t* b, route21_t* r)
 }
 
 // The routes in list order; the count, or -1 as decode_tracks.
-static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** failed)
+static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** failed, const fsh_log_t* log)
 {
   route21_t* r = nullptr;
   int cnt = 0;
   *rte = nullptr;
-  vlog("decoding routes\n");
-  for (; blk && blk->hdr.type != FSH_BLK_ILL; blk++) {
-    vlog("decoding 0x%02x\n", blk->hdr.type);
-    if (blk->hdr.type != FSH_BLK_ROUTE)
-      continue;
-    vlog("route21\n");
-    route21_t n;
-    if (!fsh_route_load(blk, &n))
-      continue;
+  say(log, "decoding routes\n");
+  fsh_record_t rec;
+  for (const fsh_block_t* b = blk; (b = fsh_next_record(b, FSH_REC_ROUTE, &rec, log, true)); b++) {
     route21_t* g = grow_array(r, cnt + 1u);
     if (!g) {
       std::free(r);
@@ -833,20 +960,20 @@ static int decode_routes(const fsh_block_t* blk, route21_t** rte, const char** f
       return -1;
     }
     r = g;
-    r[cnt++] = n;
+    r[cnt++] = rec.rte;
   }
   *rte = r;
   return cnt;
 }
 
-const char* fsh_archive_decode(fsh_archive_t* a)
+static const char* fsh_archive_decode(fsh_archive_t* a)
 {
   const char* failed = nullptr;
-  int n = decode_routes(a->blk, &a->rte, &failed);
+  int n = decode_routes(a->blk, &a->rte, &failed, a->log);
   if (n < 0)
     return failed;
   a->rte_cnt = n;
-  n = decode_tracks(a->blk, &a->trk, &failed);
+  n = decode_tracks(a->blk, &a->trk, &failed, a->log);
   if (n < 0) {
     std::free(a->rte);
     a->rte = nullptr;

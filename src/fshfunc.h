@@ -9,6 +9,7 @@
 #ifndef FSHFUNC_H
 #define FSHFUNC_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,13 +28,19 @@ constexpr uint16_t FSH_BLK_TMETA = 0x0e;
 constexpr uint16_t FSH_BLK_ROUTE = 0x21;
 constexpr uint16_t FSH_BLK_ILL = 0xffff;
 
-// Log writer of the program (prefixes "# "); the reader logs through it.
-int vlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Called, where a host sets it, just before each log line that says a
-// block or record was cut short or skipped (the lines a damaged card
-// gives): a host that lists them apart from the rest of the log marks the
-// next line. Null in the programs.
-extern void (*fsh_damage_logged)();
+// Where the reader's log goes: the host's sink, passed to each call that
+// logs (the programs print it after "# ", the GDAL driver hands it to
+// GDAL's debug messages, the page keeps it beside the card). A null sink,
+// or one without `line`, drops the log without formatting it.
+struct fsh_log_t {
+  // One log line from `fmt` and `ap`; the text ends with its line feed.
+  void (*line)(void* ctx, const char* fmt, va_list ap);
+  // Where set: called just before each line that says a block or record
+  // was cut short or skipped (the lines a damaged card gives), so that a
+  // host that lists them apart from the rest of the log can mark it.
+  void (*damage)(void* ctx);
+  void* ctx;
+};
 
 // ---------------------------------------------------------------------
 // Container.
@@ -120,12 +127,7 @@ struct fsh_flob_bytes_t {
 // a block cut short by the end of the file gets a zero-filled copy of its
 // own (hdr.owner set). Logs each block. False after a failure (the list
 // must then be dropped).
-bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail);
-// The list takes over `buf`, an allocation that holds the bytes of the FLOB
-// whose blocks begin at entry `first` (their data pointing into it): the
-// data is moved together, without the headers between, and the buffer
-// shrunk to it; the entry `first` owns it.
-void fsh_flob_keep(fsh_block_list_t* l, size_t first, uint8_t* buf);
+bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail, const fsh_log_t* log);
 // Releases a list that could not be completed, and what its entries own.
 void fsh_block_list_drop(fsh_block_list_t* l);
 
@@ -184,7 +186,7 @@ int fsh_wpt_data_load(const uint8_t* p, int64_t avail, fsh_wpt_data_t* wpd);
 
 // A waypoint block (type 0x01): its record GUID and data. Returns false
 // (and logs once) when the block is too short for a waypoint; logs a cut.
-bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+bool fsh_wpt01_get(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log);
 
 // Track meta (type 0x0e).
 struct fsh_track_meta_t {
@@ -295,9 +297,33 @@ inline uint64_t fsh_route_guid(const route21_t* r, int i) { return fsh_guid_at(f
 fsh_track_point_t fsh_track_point(const track_segment_t* seg, int i);
 fsh_pt fsh_route_pt(const route21_t* rte, int i);
 
+// Record kinds, as bits of a set.
+enum : unsigned { FSH_REC_WPT = 1, FSH_REC_ROUTE = 2, FSH_REC_TMETA = 4, FSH_REC_TSEG = 8, FSH_REC_ALL = 15 };
+
+// A record as its block's loader gives it: the members of its kind set.
+struct fsh_record_t {
+  unsigned kind;        // one FSH_REC_ bit
+  uint64_t guid;        // a waypoint's record GUID
+  fsh_wpt_data_t wpt;   // a waypoint's data
+  route21_t rte;        // a route
+  fsh_track_meta_t mta; // a track meta
+  int tseg_pts;         // a segment block's usable points (fsh_tseg_points)
+};
+
+// The one walk over the records of a block list (the whole archive's, or
+// one FLOB's): the next block from `b` on (b itself included) of a kind in
+// `kinds` whose record loads, with its record in `*r`; null at the
+// terminator. A record that does not load is passed over, its loader
+// having logged why. With `trace`, the walk logs as the programs' decoders
+// do: "decoding 0x.." for each block it passes, and "route21" or "track
+// meta" before it loads a route or a meta.
+//   for (b = first; (b = fsh_next_record(b, kinds, &rec, log)); b++) ...
+const fsh_block_t* fsh_next_record(const fsh_block_t* b, unsigned kinds, fsh_record_t* r, const fsh_log_t* log,
+                                   bool trace = false);
+
 // The next waypoint block from `b` on (b itself included) whose record
 // loads, with its record GUID and data; null at the end of the list.
-const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd);
+const fsh_block_t* fsh_next_wpt(const fsh_block_t* b, uint64_t* guid, fsh_wpt_data_t* wpd, const fsh_log_t* log);
 
 // Walks the waypoints of a route, in order:
 //   for (fsh_rwpt_iter it = fsh_route_wpts(r); fsh_route_wpt_next(&it, &guid, &wpd);)
@@ -310,16 +336,69 @@ struct fsh_rwpt_iter {
 fsh_rwpt_iter fsh_route_wpts(const route21_t* rte);
 bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 
-// One record at a time, for hosts that read the archive block by block
-// (the GDAL driver), with the same cutting and skipping (and log lines) as
-// the decoders: a track meta (false when its fixed part is missing), the
-// usable points of a segment block (-1 when its header is missing), a
-// route (false when not even its header is there).
-bool fsh_track_meta_load(const fsh_block_t* b, fsh_track_meta_t* m);
-int fsh_tseg_points(const fsh_block_t* b);
-bool fsh_route_load(const fsh_block_t* b, route21_t* r);
-// The points of a segment that the documents write.
-int fsh_tseg_written(const track_segment_t* seg);
+// The usable points of a segment block (-1 when its header is missing),
+// with the same cut and its log line as the walk gives: for a host that
+// reads a segment block on its own (the GDAL driver).
+int fsh_tseg_points(const fsh_block_t* b, const fsh_log_t* log);
+// The raw extremes of a set of positions: latitude grows with the
+// northing and longitude with the easting, so that a box of stored
+// positions is converted at its two corners alone.
+struct fsh_raw_box_t {
+  bool any = false;
+  int32_t n0 = 0, n1 = 0, e0 = 0, e1 = 0;
+};
+inline void fsh_raw_box_add(fsh_raw_box_t* b, int32_t n, int32_t e)
+{
+  if (!b->any) {
+    b->n0 = b->n1 = n;
+    b->e0 = b->e1 = e;
+    b->any = true;
+    return;
+  }
+  b->n0 = n < b->n0 ? n : b->n0;
+  b->n1 = n > b->n1 ? n : b->n1;
+  b->e0 = e < b->e0 ? e : b->e0;
+  b->e1 = e > b->e1 ? e : b->e1;
+}
+// The points of a segment that the documents write: the one count of the
+// OSM ways, the page's and the GDAL driver's. With `box`, their stored
+// positions are added to it.
+int fsh_tseg_written(const track_segment_t* seg, fsh_raw_box_t* box = nullptr);
+
+// ---------------------------------------------------------------------
+// The segment blocks by GUID. A track meta names its segments by GUID, the
+// block that carries a GUID may lie anywhere in the archive, and a later
+// block of a GUID replaces an earlier one. An entry says where its caller
+// finds the block again, in the caller's own terms: the programs give its
+// place in the block list, the GDAL driver (which holds a FLOB at a time,
+// never the list) its FLOB and its place in it. Later blocks have greater
+// places. 16 bytes an entry: the driver holds one for every segment block
+// with written points while its dataset is open.
+struct fsh_seg_entry_t {
+  uint64_t guid;
+  uint32_t at;            // where the block lies, in the caller's terms
+  uint16_t len;           // the block's length field
+  uint16_t written : 15;  // points the documents write (a block holds at most 4,679), where the caller counts them
+  uint16_t named : 1;     // the caller's mark (the GDAL driver: a track meta names it)
+};
+static_assert(sizeof(fsh_seg_entry_t) == 16, "a segment index entry is 16 bytes");
+
+// Built by appending an entry for each segment block whose header is
+// there (fsh_tseg_points not -1), in any order, then made whole once.
+struct fsh_seg_index_t {
+  fsh_seg_entry_t* e;  // cnt entries, by GUID once whole
+  size_t cnt;
+};
+// False when memory ran out (the index stays as it was).
+bool fsh_seg_index_add(fsh_seg_index_t* x, const fsh_seg_entry_t& e);
+// Sorts by GUID and keeps the last block of each GUID (the greatest `at`),
+// with `written_only` only those with written points; the array shrinks
+// to them. Returns the number of entries that a later block of their GUID
+// replaced.
+size_t fsh_seg_index_done(fsh_seg_index_t* x, bool written_only);
+// The entry of a GUID in a whole index; null when no block carries it.
+fsh_seg_entry_t* fsh_seg_find(const fsh_seg_index_t* x, uint64_t guid);
+void fsh_seg_index_free(fsh_seg_index_t* x);
 
 // ---------------------------------------------------------------------
 // The decoded archive: the block list and the routes and tracks decoded
@@ -333,12 +412,15 @@ struct fsh_archive_t {
   int rte_cnt;
   track_t* trk;
   int trk_cnt;
+  // The sink it was read with: the walks over its records (the writers'
+  // waypoint walk) log there too.
+  const fsh_log_t* log;
 };
 
 // The programs' path: reads the archive from descriptor `fd` (read and
 // sought) and decodes it, logging as it goes. A failure ends the process
 // with its message and status 1.
-void fsh_archive_read(int fd, fsh_archive_t* a);
+void fsh_archive_read(int fd, fsh_archive_t* a, const fsh_log_t* log);
 
 // For hosts that must not end (the GDAL driver): the archive read from
 // `size` bytes in memory, which must stay there while the archive lives
@@ -346,21 +428,14 @@ void fsh_archive_read(int fd, fsh_archive_t* a);
 // `err` (the message the program would print, as a sentence without the
 // log's "# " and line feed); or -2 when memory ran out while decoding.
 // What was read is released on failure.
-int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen);
+int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen,
+                         const fsh_log_t* log);
 
 // The same, with the reason of a failure (-1, or -2 for memory) as
 // brinecast prints it before it ends, "# " and line feed included where
 // its text has them: for a host that shows the program's own words.
-int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail);
-
-// The list is whole: the archive takes it over (exactly its entries
-// allocated) and `l` is left empty.
-void fsh_block_list_done(fsh_block_list_t* l, fsh_archive_t* a);
-
-// Decodes the routes and the tracks of a->blk (one pass over the list for
-// each). Returns null; or, with nothing decoded, the name of the call
-// that failed for want of memory ("realloc", "malloc"; errno says why).
-const char* fsh_archive_decode(fsh_archive_t* a);
+int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail,
+                                 const fsh_log_t* log);
 
 void fsh_archive_free(fsh_archive_t* a);
 

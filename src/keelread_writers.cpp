@@ -115,27 +115,23 @@ void write_adm_summary(out_t* out, const adm_view_t* v) { out_summary(out, v, tr
 
 void adm_report_left_out(FILE* f, const adm_view_t* v)
 {
-  const struct {
-    const char* what;
-    const adm_table_t* t;
-  } tables[] = {{"header descriptor table", &v->hdr_tbl}, {"data descriptor table", &v->data_tbl}};
-  for (const auto& t : tables) {
-    if (t.t->in_file < t.t->entries)
+  const adm_left_out_t l = adm_left_out(v);
+  for (const adm_left_out_t::table_t& t : l.tables) {
+    if (t.out)
       std::fprintf(f, "keelread: %s: %llu of %lu entries lie beyond the end of the file and are left out\n",
-                   t.what, static_cast<unsigned long long>(t.t->entries - t.t->in_file),
-                   static_cast<unsigned long>(t.t->entries));
-    if (t.t == &v->hdr_tbl && v->fields_out)
+                   t.what, static_cast<unsigned long long>(t.out), static_cast<unsigned long>(t.entries));
+    if (&t == &l.tables[0] && l.fields_out)
       std::fprintf(f,
                    "keelread: %s: %lu of its name, point count and point offset fields lie beyond the end of "
                    "the file and are not used\n",
-                   t.what, static_cast<unsigned long>(v->fields_out));
+                   t.what, static_cast<unsigned long>(l.fields_out));
   }
-  if (v->numtp && !v->have_dstart)
+  if (l.no_offset)
     std::fprintf(f, "keelread: %lu track points announced without the offset of the first one; none written\n",
-                 static_cast<unsigned long>(v->numtp));
-  else if (v->pt_cnt < v->numtp)
+                 static_cast<unsigned long>(l.points));
+  else if (l.points_out)
     std::fprintf(f, "keelread: %lu of %lu track points lie beyond the end of the file and are left out\n",
-                 static_cast<unsigned long>(v->numtp - v->pt_cnt), static_cast<unsigned long>(v->numtp));
+                 static_cast<unsigned long>(l.points_out), static_cast<unsigned long>(l.points));
 }
 
 void write_adm_csv(out_t* out, const adm_view_t* v)

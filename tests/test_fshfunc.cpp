@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ cut back=3
   ASSERT_EQ(a.blk_cnt, 1u);
   EXPECT_EQ(std::memcmp(a.blk[0].data, "\x01\x02\x03\x04\x05\x00\x00\x00", 8), 0);
   EXPECT_NE(logged().find("# block data truncated, read 5 of 8\n"), std::string::npos) << logged();
+  // The one damage line, marked for the host that lists them apart.
+  EXPECT_EQ(damage_logged(), "# block data truncated, read 5 of 8\n");
 }
 
 TEST(Container, FirstBlockEmptyLeavesOnlyTheTerminator)
@@ -124,7 +127,7 @@ std::vector<uint8_t> fixture_bytes(const std::string& description)
 
 // The two sources (a descriptor, as the programs read; memory, as the GDAL
 // driver reads) give the same block list: the same headers and the same
-// data, wherever a block ends.
+// data, wherever a block ends, and the same log.
 TEST(Container, MemoryAndDescriptorGiveOneList)
 {
   const char* cases[] = {
@@ -143,10 +146,19 @@ TEST(Container, MemoryAndDescriptorGiveOneList)
   };
   for (const char* c : cases) {
     test_archive fd(c);
+    const std::string fd_log = logged();
     std::vector<uint8_t> file = fixture_bytes(c);
-    fsh_archive_t mem;
+    fsh_archive_t mem, quiet;
     char err[256] = "";
-    ASSERT_EQ(fsh_archive_read_mem(file.data(), file.size(), &mem, err, sizeof err), 0) << err;
+    clear_log();
+    ASSERT_EQ(fsh_archive_read_mem(file.data(), file.size(), &mem, err, sizeof err, test_log()), 0) << err;
+    EXPECT_EQ(logged(), fd_log) << c;
+    // Without a sink nothing is logged, and the same is read.
+    clear_log();
+    ASSERT_EQ(fsh_archive_read_mem(file.data(), file.size(), &quiet, err, sizeof err, nullptr), 0) << err;
+    EXPECT_EQ(logged(), "");
+    EXPECT_EQ(quiet.blk_cnt, fd.blk_cnt) << c;
+    fsh_archive_free(&quiet);
     ASSERT_EQ(mem.blk_cnt, fd.blk_cnt) << c;
     for (size_t i = 0; i <= fd.blk_cnt; i++) {
       const fsh_block_t &x = fd.blk[i], &y = mem.blk[i];
@@ -178,7 +190,7 @@ TEST(Container, MemoryFailuresAreReturned)
     std::vector<uint8_t> file = fixture_bytes(c.desc);
     fsh_archive_t a;
     char err[256] = "";
-    EXPECT_EQ(fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err), -1) << c.desc;
+    EXPECT_EQ(fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err, test_log()), -1) << c.desc;
     EXPECT_STREQ(err, c.err);
     EXPECT_EQ(a.blk, nullptr);
   }
@@ -246,7 +258,56 @@ pt north=3 east=3
   ASSERT_EQ(d.trk_cnt, 1);
   EXPECT_EQ(d.trk[0].tseg[0].bhdr, &d.blk[2].hdr);
   EXPECT_EQ(d.trk[0].tseg[0].pt_cnt, 0);
-  EXPECT_EQ(fsh_tseg_points(&d.blk[2]), 0);
+  EXPECT_EQ(fsh_tseg_points(&d.blk[2], test_log()), 0);
+}
+
+// The segment index that the programs' decoder and the GDAL driver share:
+// blocks added in any order, made whole once.
+struct seg_index_case {
+  const char* what;
+  std::vector<fsh_seg_entry_t> added;
+  bool written_only;
+  size_t replaced;
+  // GUID and the place of the entry found; place 0: none found.
+  std::vector<std::pair<uint64_t, uint32_t>> found;
+};
+
+TEST(SegmentIndex, LastBlockOfAGuidWinsAndUnwrittenAreDroppedWhenAsked)
+{
+  const seg_index_case cases[] = {
+      {"last place wins, whatever the order of adding",
+       {{5, 30, 0, 1, 0}, {5, 10, 0, 1, 0}, {2, 20, 0, 1, 0}, {5, 20, 0, 1, 0}},
+       false,
+       2,
+       {{5, 30}, {2, 20}, {7, 0}}},
+      {"a block without written points is kept for the programs",
+       {{5, 10, 0, 3, 0}, {5, 20, 0, 0, 0}, {6, 5, 0, 0, 0}},
+       false,
+       1,
+       {{5, 20}, {6, 5}}},
+      {"and dropped for the driver, even where an earlier block of its GUID had points",
+       {{5, 10, 0, 3, 0}, {5, 20, 0, 0, 0}, {6, 5, 0, 0, 0}, {8, 1, 0, 2, 0}},
+       true,
+       1,
+       {{5, 0}, {6, 0}, {8, 1}}},
+      {"nothing added", {}, true, 0, {{1, 0}}},
+  };
+  for (const seg_index_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsh_seg_index_t x{nullptr, 0};
+    for (const fsh_seg_entry_t& e : c.added)
+      ASSERT_TRUE(fsh_seg_index_add(&x, e));
+    EXPECT_EQ(fsh_seg_index_done(&x, c.written_only), c.replaced);
+    size_t found = 0;
+    for (const auto& [guid, at] : c.found) {
+      const fsh_seg_entry_t* e = fsh_seg_find(&x, guid);
+      EXPECT_EQ(e ? e->at : 0u, at) << "GUID " << guid;
+      found += e != nullptr;
+    }
+    // What is held is what can be found: nothing else.
+    EXPECT_EQ(x.cnt, found);
+    fsh_seg_index_free(&x);
+  }
 }
 
 TEST(Decode, RouteParts)
@@ -363,6 +424,7 @@ hex 0102
   for (size_t p = 0, e; (e = log.find('\n', p)) != std::string::npos; p = e + 1)
     if (log.compare(p, 8, "# block ") == 0)
       cuts += log.substr(p, e + 1 - p);
+  EXPECT_EQ(damage_logged(), cuts);
   EXPECT_EQ(cuts,
             "# block 0-0-0-3, type 0x21: route GUIDs cut from 500 to 1\n"
             "# block 0-0-0-4, type 0x21: route waypoint 0 texts cut from 203 to 8 bytes\n"
@@ -386,10 +448,10 @@ zeros 47
   clear_log();
   uint64_t g;
   fsh_wpt_data_t w;
-  ASSERT_TRUE(fsh_wpt01_get(&a.blk[0], &g, &w));
+  ASSERT_TRUE(fsh_wpt01_get(&a.blk[0], &g, &w, test_log()));
   EXPECT_EQ(std::string(w.txt_data, w.name_len), "Harbour");
   EXPECT_EQ(std::string(w.txt_data + w.name_len, w.cmt_len), "entrance");
-  EXPECT_FALSE(fsh_wpt01_get(&a.blk[1], &g, &w));
+  EXPECT_FALSE(fsh_wpt01_get(&a.blk[1], &g, &w, test_log()));
   EXPECT_EQ(logged(),
             "# block 0-0-0-1, type 0x01: waypoint texts cut from 262 to 15 bytes\n"
             "# block 0-0-0-2, type 0x01: waypoint of 47 bytes skipped, needs 48\n");

@@ -10,24 +10,36 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-static std::string log_;
+static std::string log_, damage_;
+static bool damage_next_;
 
-int vlog(const char* fmt, ...)
+static void keep_line(void*, const char* fmt, va_list ap)
 {
-  if (!fmt)
-    return 0;
   char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
   log_ += "# ";
   log_ += buf;
-  return n;
+  if (damage_next_)
+    (damage_ += "# ") += buf;
+  damage_next_ = false;
+}
+
+static void mark_damage(void*) { damage_next_ = true; }
+
+const fsh_log_t* test_log()
+{
+  static const fsh_log_t log = {keep_line, mark_damage, nullptr};
+  return &log;
 }
 
 const std::string& logged() { return log_; }
-void clear_log() { log_.clear(); }
+const std::string& damage_logged() { return damage_; }
+void clear_log()
+{
+  log_.clear();
+  damage_.clear();
+  damage_next_ = false;
+}
 
 int fixture_fd(const std::string& description)
 {
@@ -50,7 +62,7 @@ test_archive::test_archive(const std::string& description) : fsh_archive_t{}
 {
   clear_log();
   int fd = fixture_fd(description);
-  fsh_archive_read(fd, this);
+  fsh_archive_read(fd, this, test_log());
   close(fd);
 }
 

@@ -8,8 +8,13 @@
 
 #include "fshfunc.h"
 
-// Everything logged through vlog since the last clear_log().
+// A log sink that keeps what the reader logs, each line after "# ", for
+// logged(); the lines that say a block or record was cut or skipped also
+// for damage_logged().
+const fsh_log_t* test_log();
+// Everything logged through test_log() since the last clear_log().
 const std::string& logged();
+const std::string& damage_logged();
 void clear_log();
 
 // Builds the file of `description` and returns a descriptor open on it.

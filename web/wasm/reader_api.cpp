@@ -73,8 +73,6 @@ std::string text_;  // the last text handed out
 // The columns of a fill.
 double lat_[CHUNK], lon_[CHUNK], depth_[CHUNK], tempr_[CHUNK];
 
-void note_damage() { damage_next_ = true; }
-
 void add_log(const char* text)
 {
   card_.log += text;
@@ -82,6 +80,33 @@ void add_log(const char* text)
     card_.damage += text;
   damage_next_ = false;
 }
+
+// The log writer of the archive reader: into the log of the open file.
+void log_line(void*, const char* fmt, va_list ap)
+{
+  char line[512];
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(line + 2, sizeof line - 2, fmt, ap);
+  line[0] = '#';
+  line[1] = ' ';
+  if (n >= 0 && static_cast<size_t>(n) >= sizeof line - 2) {
+    // Longer than the line buffer: formatted again, whole.
+    std::vector<char> big(static_cast<size_t>(n) + 3);
+    std::vsnprintf(big.data() + 2, big.size() - 2, fmt, again);
+    big[0] = '#';
+    big[1] = ' ';
+    add_log(big.data());
+  } else if (n >= 0) {
+    add_log(line);
+  }
+  va_end(again);
+}
+
+// The lines that say a block or record was cut or skipped are kept apart
+// too.
+void note_damage(void*) { damage_next_ = true; }
+const fsh_log_t card_log = {log_line, note_damage, nullptr};
 
 // A stored text of at most `n` bytes, mended, as UTF-8.
 std::string mended(const void* s, size_t n)
@@ -125,19 +150,16 @@ int open_fsh()
 {
   card_.log += "# " BRINECAST_BANNER "\n";
   fsh_failure_t fail;
-  fsh_damage_logged = note_damage;
-  int r = fsh_archive_read_mem_failure(card_.bytes, card_.size, &card_.a, &fail);
+  int r = fsh_archive_read_mem_failure(card_.bytes, card_.size, &card_.a, &fail, &card_log);
   if (r != 0) {
-    fsh_damage_logged = nullptr;
     card_.log += fail.msg;
     return -1;
   }
   card_.have_archive = true;
   uint64_t guid;
   fsh_wpt_data_t wpd;
-  for (const fsh_block_t* b = card_.a.blk; (b = fsh_next_wpt(b, &guid, &wpd)); b++)
+  for (const fsh_block_t* b = card_.a.blk; (b = fsh_next_wpt(b, &guid, &wpd, &card_log)); b++)
     card_.places.push_back({guid, wpd});
-  fsh_damage_logged = nullptr;
   for (int t = 0; t < card_.a.trk_cnt; t++) {
     const track_t* trk = &card_.a.trk[t];
     card_.seg_at.push_back(static_cast<uint32_t>(card_.seg_written.size()));
@@ -209,31 +231,6 @@ void fill_place(uint32_t at, const place& p)
 }
 
 }  // namespace
-
-// The log writer of the archive reader: into the log of the open file.
-int vlog(const char* fmt, ...)
-{
-  char line[512];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(line + 2, sizeof line - 2, fmt, ap);
-  va_end(ap);
-  line[0] = '#';
-  line[1] = ' ';
-  if (n >= 0 && static_cast<size_t>(n) >= sizeof line - 2) {
-    // Longer than the line buffer: formatted again, whole.
-    std::vector<char> big(static_cast<size_t>(n) + 3);
-    va_start(ap, fmt);
-    std::vsnprintf(big.data() + 2, big.size() - 2, fmt, ap);
-    va_end(ap);
-    big[0] = '#';
-    big[1] = ' ';
-    add_log(big.data());
-  } else if (n >= 0) {
-    add_log(line);
-  }
-  return n;
-}
 
 EXPORT(brine_alloc) void* brine_alloc(size_t n) { return std::malloc(n ? n : 1); }
 EXPORT(brine_free) void brine_free(void* p) { std::free(p); }
