@@ -5,7 +5,8 @@
 // download and once the GPX is saved, and the time from pressing GPX to
 // the download (and the program's own run inside the worker); and the
 // same growth with a card of a few points (SMALL), which is what the page
-// takes for any card: the worker with the reader, the map shown.
+// takes for any card: the map shown, the browser's code first used; and
+// the resident memory by kind a second after the map is shown.
 //   node bench/web.mjs PAGE_DIR ARCHIVE NATIVE_BRINECAST [SMALL]
 import { createRequire } from 'node:module';
 import { readFileSync, readdirSync, statSync, openSync, closeSync } from 'node:fs';
@@ -27,11 +28,25 @@ function nativeGpx() {
   return performance.now() - t0;
 }
 
-// Kernel's figures for a process: VmRSS and VmHWM (peak) in KiB.
+// Kernel's figures for a process in KiB: VmRSS and VmHWM (peak), and the
+// resident memory by kind: private (RssAnon), shared (RssShmem: the
+// canvases and raster the renderer shares with the compositor) and pages
+// of files (RssFile: the browser's own code, first used).
 function mem(pid) {
   const s = readFileSync(`/proc/${pid}/status`, 'utf8');
   const kib = (k) => Number(new RegExp(`${k}:\\s+(\\d+)`).exec(s)[1]);
-  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+  return { rss: kib('VmRSS'), peak: kib('VmHWM'), anon: kib('RssAnon'), shmem: kib('RssShmem'), file: kib('RssFile') };
+}
+
+// What each kind grew by in the renderer that grew most, from `before`
+// (each process's figures before the file).
+function kinds(before) {
+  const grown = renderers(process.pid).map((p) => {
+    const now = mem(p);
+    const was = before.get(p) ?? { rss: 0, anon: 0, shmem: 0, file: 0 };
+    return { rss: now.rss - was.rss, anon: now.anon - was.anon, shmem: now.shmem - was.shmem, file: now.file - was.file };
+  });
+  return grown.sort((a, b) => b.rss - a.rss)[0];
 }
 
 function renderers(root) {
@@ -87,22 +102,27 @@ const runs = [];
 let nat = Infinity;
 for (let k = 0; k < RUNS; k++) {
   const { browser, page } = await fresh();
-  const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+  const was = new Map(renderers(process.pid).map((p) => [p, mem(p)]));
+  const before = new Map([...was].map(([p, m]) => [p, m.rss]));
   await open(page);
   const first = await page.evaluate(() => window.brine.timings.mapDrawn);
   const grown = () => Math.max(...renderers(process.pid).map((p) => mem(p).peak - (before.get(p) ?? 0)));
   const opened = grown();
+  await page.waitForTimeout(1000);
+  const kind = kinds(was);
   nat = Math.min(nat, nativeGpx());
   const gpx = await gpxDownload(page);
   const ran = await page.evaluate(() => window.brine.timings.documentRan);
-  runs.push({ first, opened, gpx, ran, saved: grown() });
+  runs.push({ first, opened, gpx, ran, saved: grown(), kind });
   await browser.close();
   nat = Math.min(nat, nativeGpx());
   if (small) {
     const s = await fresh();
-    const before = new Map(renderers(process.pid).map((p) => [p, mem(p).rss]));
+    const was = new Map(renderers(process.pid).map((p) => [p, mem(p)]));
     await open(s.page, small);
-    runs.at(-1).small = Math.max(...renderers(process.pid).map((p) => mem(p).peak - (before.get(p) ?? 0)));
+    runs.at(-1).small = Math.max(...renderers(process.pid).map((p) => mem(p).peak - (was.get(p)?.rss ?? 0)));
+    await s.page.waitForTimeout(1000);
+    runs.at(-1).smallKind = kinds(was);
     await s.browser.close();
   }
 }
@@ -120,6 +140,16 @@ console.log(`renderer memory growth: ${mib(Math.max(...runs.map((r) => r.opened)
   `${mib(Math.max(...runs.map((r) => r.saved)))} MiB once the GPX is saved`);
 if (small)
   console.log(`with a card of 9 points: ${mib(Math.max(...runs.map((r) => r.small)))} MiB at most (${all('small', mib)} MiB), ` +
-    'what the page takes for any card (the worker and its reader, the map shown)');
+    'what the page takes for any card (the map shown, the browser\'s code first used)');
+// By kind, a second after the map is shown: only the private memory
+// grows with the card; the shared memory and the browser's code pages are
+// what showing any card takes.
+const kindText = (k) => runs.map((r) => `${mib(r[k].anon)} private, ${mib(r[k].shmem)} shared, ${mib(r[k].file)} code`).join(' / ');
+console.log(`by kind, 1 s after:     ${kindText('kind')} MiB`);
+if (small) {
+  console.log(`  the card of 9 points: ${kindText('smallKind')} MiB`);
+  const own = runs.map((r) => r.kind.anon - r.smallKind.anon).sort((a, b) => a - b)[Math.floor(runs.length / 2)];
+  console.log(`  the card's own private memory: median ${mib(own)} MiB, ${(own / 1024 / input).toFixed(1)}x the input`);
+}
 console.log(`GPX download:           median ${times(median('gpx'))} s (program in the worker ${times(median('ran'))} s); ` +
   `native ${times(nat)} s: ${(median('gpx') / nat).toFixed(2)}x (target 2x)`);
