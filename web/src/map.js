@@ -69,7 +69,8 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   // which a canvas of their own (the map's size and a tenth around, held
   // twice while shown) drew for 6 MB more.
   const vectors = L.svg({ padding: 0.1 });
-  const here = L.circleMarker([0, 0], { radius: 7, color: '#000', weight: 2, fillColor: '#fff', fillOpacity: 1, renderer: vectors });
+  // Its colours are the page's (--mark): red at night, not white.
+  const here = L.circleMarker([0, 0], { radius: 7, weight: 2, fillOpacity: 1, className: 'map-mark', renderer: vectors });
   // One layer a file: its tracks' canvas, its routes and waypoints.
   const layers = new Map();
   let current = null;
@@ -104,7 +105,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
         .bindTooltip(`Route ${r.name}`).addTo(overlay);
     }
     for (const w of card.data.waypoints) {
-      const m = L.circleMarker([w.lat, w.lon], { radius: 6, color: '#fff', weight: 2, fillColor: '#c2185b', fillOpacity: 1, renderer: vectors })
+      const m = L.circleMarker([w.lat, w.lon], { radius: 6, weight: 2, fillColor: '#c2185b', fillOpacity: 1, className: 'map-waypoint', renderer: vectors })
         .bindPopup(() => popupHtml(w, units), POPUP).bindTooltip(w.name).addTo(overlay);
       markers.push(m);
     }
@@ -127,6 +128,10 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       else
         tiles.remove();
       el.classList.toggle('plain', !on);
+    },
+    // The coast again in the page's colours (night mode turned on or off).
+    restyle() {
+      coast.canvas._update();
     },
     setUnits(u) {
       units = u;
