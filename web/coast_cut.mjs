@@ -33,7 +33,8 @@
 // A vertex so placed is within 1.7 m of GSHHG's, whose full resolution is
 // good to some tens of metres.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const UNIT = 65535;
@@ -176,13 +177,21 @@ export function tileBytes(rings) {
   return buf;
 }
 
+// GMT writes its history (gmt.history) where it runs: in a folder of
+// its own, removed at the end.
+let scratchDir = null;
+function scratch() {
+  scratchDir ??= mkdtempSync(join(tmpdir(), 'brine-coast-'));
+  return scratchDir;
+}
+
 // Points on land, by GSHHG at full resolution (lakes are water): the
 // indexes of `points` ([lon, lat]) that `gmt select` keeps as dry.
 function dry(gmt, points, region) {
   if (points.length === 0)
     return new Set();
   const input = points.map(([lon, lat], i) => `${lon.toFixed(9)} ${lat.toFixed(9)} ${i}`).join('\n') + '\n';
-  const r = spawnSync(gmt, ['select', '-Df', '-Ns/k', `-R${region}`], { input, maxBuffer: 1 << 30, encoding: 'utf8' });
+  const r = spawnSync(gmt, ['select', '-Df', '-Ns/k', `-R${region}`], { input, maxBuffer: 1 << 30, encoding: 'utf8', cwd: scratch() });
   if (r.status !== 0)
     throw new Error(`gmt select: ${r.stderr}`);
   return new Set(r.stdout.split('\n').filter((l) => l.trim()).map((l) => Number(l.trim().split(/\s+/).at(-1))));
@@ -209,7 +218,7 @@ export function cut(out, region, gmt = 'gmt') {
   const [west, east, south, north] = region.split('/').map(Number);
   if (![west, east, south, north].every(Number.isInteger) || west >= east || south >= north)
     throw new Error(`the coast's region must be WEST/EAST/SOUTH/NORTH in whole degrees, not ${region}`);
-  const dump = spawnSync(gmt, ['coast', `-R${region}`, '-Df', '-M', '-W'], { maxBuffer: 2 ** 31, encoding: 'utf8' });
+  const dump = spawnSync(gmt, ['coast', `-R${region}`, '-Df', '-M', '-W'], { maxBuffer: 2 ** 31, encoding: 'utf8', cwd: scratch() });
   if (dump.status !== 0)
     throw new Error(`gmt coast: ${dump.stderr || dump.error}`);
   const cols = east - west;
@@ -285,6 +294,8 @@ export function cut(out, region, gmt = 'gmt') {
     files++;
   }
   writeFileSync(join(out, 'coast-index.bin'), index);
+  rmSync(scratch(), { recursive: true, force: true });
+  scratchDir = null;
   return { files, bytes, squares: cols * rows };
 }
 
@@ -295,7 +306,13 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     process.exit(2);
   }
   const t0 = performance.now();
-  const r = cut(out, region, gmt);
+  let r;
+  try {
+    r = cut(out, region, gmt);
+  } finally {
+    if (scratchDir)
+      rmSync(scratchDir, { recursive: true, force: true });
+  }
   console.log(`coast: ${r.files} squares of shore of ${r.squares} in ${region}, ${(r.bytes / 1048576).toFixed(1)} MiB, ` +
     `in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
 }

@@ -26,8 +26,10 @@ set(BRINE_COAST_REGION "-32/42/27/72" CACHE STRING
     "The region of the page's full-resolution coast, WEST/EAST/SOUTH/NORTH in whole degrees")
 find_program(BRINE_GMT gmt)
 if(BRINE_GMT)
+  # (in a folder of its own, which takes GMT's gmt.history)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/gmt-check)
   execute_process(COMMAND ${BRINE_GMT} coast -R10/11/54/55 -Df -M -W RESULT_VARIABLE brine_gmt_status
-                  OUTPUT_VARIABLE brine_gmt_out ERROR_QUIET)
+                  OUTPUT_VARIABLE brine_gmt_out ERROR_QUIET WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/gmt-check)
 endif()
 if(NOT BRINE_GMT OR NOT brine_gmt_status EQUAL 0 OR NOT brine_gmt_out MATCHES "Level")
   message(FATAL_ERROR "The page's coast is cut from GSHHG's full-resolution shoreline with GMT: install Debian's "

@@ -102,7 +102,7 @@ export const CoastCanvas = L.Canvas.extend({
 
   // The squares of the full-resolution coast drawn last (south-west
   // corners "lat_lon"), for scripts that check the map.
-  get fullSquares() {
+  fullSquares() {
     return this._drawnSquares ?? [];
   },
 

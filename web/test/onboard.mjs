@@ -7,14 +7,15 @@
 //
 //   node onboard.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
-// CASE: offline, install, update, requests, phone, units, night, messages, layers.
+// CASE: offline, install, update, requests, coast, phone, units, night, messages, layers.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, writeFileSync, rmSync, statSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
+import { chromium, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
 import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
@@ -175,7 +176,7 @@ async function requestsCase() {
   await convertsExactly(page, 'tiles off');
   await choose(page, fixture('sample'));
   await page.waitForTimeout(500);
-  const own = new Set(['', ...readdirSync(pageDir)]);
+  const own = new Set(['', ...pageFiles(pageDir)]);
   const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
   check(foreign.length === 0, 'nothing asked but the page\'s own files', foreign.join(' '));
   check(requests.some((u) => u.endsWith('/land.bin')), 'the coast comes from the page\'s own host');
@@ -192,6 +193,69 @@ async function requestsCase() {
   check((await page.textContent('#notices [data-notice=tiles]')).startsWith('Map tiles could not be loaded'),
     'tiles that fail are said to', await page.textContent('#notices'));
   check(requests.some((u) => u.includes('openstreetmap')), 'tiles asked for once turned on');
+  await browser.close();
+}
+
+// Land and water of the map's pixels on a grid over `box` (the colours
+// `land` and `sea`), and where GSHHG at full resolution puts each
+// (gmt select): the share of the pixels of either colour that agree, and
+// how many were land and water.
+async function coastAgrees(page, land, sea) {
+  const img = shot(await page.locator('#map').screenshot());
+  const box = await page.locator('#map').boundingBox();
+  const grid = [];
+  for (let y = 8; y < box.height - 24; y += 12)
+    for (let x = 8; x < box.width - 8; x += 12)
+      grid.push({ x, y, land: img.near(x, y, 0, land), sea: img.near(x, y, 0, sea) });
+  const seen = grid.filter((p) => p.land || p.sea);
+  const at = await page.evaluate((ps) => ps.map((p) => window.brine.map.containerPointToLatLng([p.x, p.y])), seen);
+  const cwd = mkdtempSync(join(work, 'gmt-'));
+  const r = spawnSync('gmt', ['select', '-Df', '-Ns/k', '-R-180/180/-90/90'], { cwd, encoding: 'utf8',
+    input: at.map((p, i) => `${p.lng.toFixed(7)} ${p.lat.toFixed(7)} ${i}`).join('\n') + '\n' });
+  const dry = new Set(r.stdout.split('\n').filter((l) => l.trim()).map((l) => Number(l.trim().split(/\s+/).at(-1))));
+  const agree = seen.filter((p, i) => p.land === dry.has(i)).length;
+  return { share: agree / Math.max(seen.length, 1), land: seen.filter((p) => p.land).length, sea: seen.filter((p) => p.sea).length, status: r.status };
+}
+
+// Zoomed on the sample's marina (Kiel), the coast drawn is GSHHG's at full
+// resolution: the pixels of land and of water are where it has them, all
+// but one in a hundred (Natural Earth's 1:10 million, a fjord of straight
+// lines there, misses one in twenty). Its square
+// is asked of the page's own host only then, never at the first visit
+// (which grows by the index of the squares alone, less than the small
+// scales' coast), and is kept: with no network the page draws it again.
+async function coastCase() {
+  const { browser, context, page, requests, errors } = await launch();
+  await page.goto(server.url);
+  await kept(page);
+  const squares = () => requests.filter((u) => new URL(u).pathname.includes('/coast/'));
+  check(squares().length === 0, 'no square of the coast asked for at the first visit', squares().join(' '));
+  const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(join(pageDir, 'sw.js'), 'utf8'))[1]);
+  check(files.includes('coast-index.bin') && !files.some((f) => f.startsWith('coast/')), 'the squares are not stored at install, their index is');
+  check(statSync(join(pageDir, 'coast-index.bin')).size < statSync(join(pageDir, 'land.bin')).size,
+    'the first visit grows by less than the small scales\' coast');
+  const marina = async () => {
+    await page.evaluate(() => window.brine.map.setView([54.3233, 10.1394], 14, { animate: false }));
+    const drawn = await page.waitForFunction(() => window.brine.coast.fullSquares().includes('54_10'), null, { timeout: 20000 })
+      .then(() => true, () => false);
+    check(drawn, 'Kiel\'s square drawn at full resolution');
+    await page.waitForTimeout(300);
+    return coastAgrees(page, '#ece8da', '#dce9f2');
+  };
+  await choose(page, fixture('sample'));
+  const got = await marina();
+  check(got.status === 0, 'gmt select answers');
+  check(got.share >= 0.99 && got.land > 100 && got.sea > 100, 'zoomed on the marina, land and water where GSHHG has them',
+    `${(got.share * 100).toFixed(1)} % agree; ${got.land} land, ${got.sea} water`);
+  check(squares().some((u) => u.startsWith(server.url) && u.endsWith('/coast/54_10.bin')), 'Kiel\'s square from the page\'s own host');
+  await context.setOffline(true);
+  const served = server.requests.length;
+  await page.reload();
+  await choose(page, fixture('sample'));
+  const again = await marina();
+  check(again.share >= 0.99 && again.sea > 100, 'offline, the same coast', `${(again.share * 100).toFixed(1)} % agree`);
+  check(server.requests.length === served, 'nothing asked of the server offline', server.requests.slice(served).join(' '));
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
   await browser.close();
 }
 
@@ -504,7 +568,7 @@ async function layersCase() {
   await browser.close();
 }
 
-const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
+const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, coast: coastCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
 server = await serve(pageDir);
 try {
   await CASES[kase]();
