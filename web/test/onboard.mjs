@@ -441,7 +441,8 @@ async function unitsCase() {
 }
 
 // Night mode follows the system's dark setting, and the switch overrides
-// it either way; the choice is kept.
+// it either way; the choice is kept. At night nothing bright is left, and
+// land and water are told apart.
 async function nightCase() {
   const { browser, page } = await launch({ colorScheme: 'dark' });
   await page.goto(server.url);
@@ -452,6 +453,38 @@ async function nightCase() {
   const ink = await page.evaluate(() => getComputedStyle(document.getElementById('card-name')).color);
   const [r, g, b] = ink.match(/\d+/g).map(Number);
   check(r > 200 && g < 140 && b < 140, 'night text is red', ink);
+  // Nothing white or light grey left on the page, the profile's mark on
+  // the map shown: a pixel whose three channels are all lit and close
+  // together is one.
+  await page.locator('#profile').scrollIntoViewIfNeeded();
+  const pb = await page.locator('#profile').boundingBox();
+  await page.mouse.move(pb.x + pb.width / 2, pb.y + pb.height / 2);
+  await page.waitForTimeout(300);
+  const img = shot(await page.screenshot({ fullPage: true }));
+  const bright = [];
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const c = img.at(x, y).match(/\d+/g).map(Number);
+      if (Math.min(...c) > 110 && Math.max(...c) - Math.min(...c) < 80)
+        bright.push(`${x},${y}: ${img.at(x, y)}`);
+    }
+  }
+  check(bright.length === 0, 'nothing bright at night', `${bright.length} pixels, ${bright.slice(0, 5).join('; ')}`);
+  // Land and water told apart: their colours differ by a contrast of 1.5
+  // at least, and each is where GSHHG has it.
+  const colour = (v) => page.evaluate((v) => getComputedStyle(document.getElementById('map')).getPropertyValue(v).trim(), v);
+  const [land, sea] = [await colour('--land'), await colour('--sea')];
+  const lum = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4)).reduce((a, c, i) => a + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const contrast = (lum(land) + 0.05) / (lum(sea) + 0.05);
+  check(/^#[0-9a-f]{6}$/i.test(land) && /^#[0-9a-f]{6}$/i.test(sea) && (contrast >= 1.5 || 1 / contrast >= 1.5),
+    'night land and sea far enough apart', `${land} on ${sea}: ${contrast.toFixed(2)}`);
+  await page.evaluate(() => window.brine.map.setView([54.3233, 10.1394], 14, { animate: false }));
+  await page.waitForFunction(() => window.brine.coast.fullSquares().includes('54_10'), null, { timeout: 20000 }).catch(() => {});
+  await page.waitForTimeout(300);
+  const night = await coastAgrees(page, land, sea);
+  check(night.share >= 0.99 && night.land > 100 && night.sea > 100, 'at night, land and water drawn in their colours where they are',
+    `${(night.share * 100).toFixed(1)} % agree; ${night.land} land, ${night.sea} water`);
   await page.emulateMedia({ colorScheme: 'light' });
   await page.waitForFunction(() => document.documentElement.dataset.theme === 'day', null, { timeout: 5000 }).catch(() => {});
   check((await theme()) === 'day', 'light system, day page');
