@@ -52,6 +52,13 @@ function firstDiff(a, b) {
     `${JSON.stringify(a.subarray(i, i + 60).toString())} vs ${JSON.stringify(b.subarray(i, i + 60).toString())}`;
 }
 
+// The media type each document is saved under, as a browser or a file
+// manager is to take it: the GPX type in common use (IANA registers none),
+// XML for the OSM document (IANA's vendor type for OSM data is one that few
+// programs know), CSV's of RFC 4180. Written here, not read from the table
+// of formats that the page's build takes them from.
+const MEDIA_TYPES = { gpx: 'application/gpx+xml', osm: 'application/xml', csv: 'text/csv' };
+
 // brinecast's OSM ways carry the time of the run: the native program is
 // run again at the time the page's document gives.
 function nativeOsmLike(bytes, input) {
@@ -190,6 +197,7 @@ async function fixtureCase(name) {
     for (const { name: format } of formats()[kindNative === 'adm' ? 'keelread' : 'brinecast']) {
       const got = await download(page, format);
       check(got.name === `${name}.${format}`, `${format} named after the input`, got.name);
+      check(got.type === MEDIA_TYPES[format], `${format} saved as ${MEDIA_TYPES[format]}`, got.type);
       const want = kindNative === 'fsh' && format === 'osm' ? nativeOsmLike(got.bytes, input) : native(prog, ['-f', format], input).out;
       check(Buffer.compare(got.bytes, want) === 0, `${format.toUpperCase()} download is the program's document`, firstDiff(got.bytes, want));
     }
