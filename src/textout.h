@@ -355,6 +355,23 @@ inline void out_int(out_t* o, long long v)
 #endif
 }
 
+// "%x" at p (8 bytes of room): lowercase, no leading zeros.
+inline char* put_hex(char* p, uint32_t v)
+{
+#ifdef TEXTOUT_PRINTF
+  return p + std::snprintf(p, 9, "%x", static_cast<unsigned>(v));
+#else
+  int len = 1;
+  while (len < 8 && v >> (4 * len))
+    len++;
+  for (int i = len - 1; i >= 0; i--, v >>= 4)
+    p[i] = "0123456789abcdef"[v & 15];
+  return p + len;
+#endif
+}
+
+inline void out_hex(out_t* o, uint32_t v) { out_end(o, put_hex(out_room(o, 8), v)); }
+
 // Up to `n` bytes of `s` at p, stopping early at a zero byte ("%.*s").
 inline char* put_text(char* p, const char* s, size_t n)
 {

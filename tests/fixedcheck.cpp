@@ -20,8 +20,8 @@
 //   - 100 million realistic values: longitudes and latitudes as the
 //     conversions make them, and depths, at the precision they are
 //     written with;
-// and the integers of "%d": the edges of every length, both signs, and
-// 67 million spread over the int32 range; and the digits' reciprocal
+// and the integers of "%d" and "%x": the edges of every length (both
+// signs), and 67 million each spread over the 32-bit range; and the digits' reciprocal
 // division by 100 for every 32-bit integer (at every SCALE).
 // A smaller SCALE shrinks the random counts and the tie ranges alike.
 #include <algorithm>
@@ -55,6 +55,17 @@ void check(double v, int prec)
       std::fprintf(stderr, "FAIL %%.%df of %a (bits %016llx): printf \"%s\", formatter \"%.*s\"\n", prec, v,
                    static_cast<unsigned long long>(bits), want, static_cast<int>(m), got);
     }
+  }
+}
+
+void check_hex(uint32_t v)
+{
+  char want[16], got[16];
+  int n = std::snprintf(want, sizeof want, "%x", static_cast<unsigned>(v));
+  size_t m = static_cast<size_t>(put_hex(got, v) - got);
+  if (static_cast<size_t>(n) != m || std::memcmp(want, got, m) != 0) {
+    if (++failures <= 20)
+      std::fprintf(stderr, "FAIL %%x of %#x: formatter \"%.*s\"\n", static_cast<unsigned>(v), static_cast<int>(m), got);
   }
 }
 
@@ -175,6 +186,15 @@ int main(int argc, char** argv)
   check_int(INT32_MAX);
   const long long stride = static_cast<long long>(64 / std::min(scale, 1.0));
   parallel((1ll << 32) / stride, [=](long long i) { check_int(static_cast<int32_t>(static_cast<uint32_t>(i * stride + i % 7))); });
+  // "%x" (keelread's offsets and types): every length's edges, and the
+  // 32-bit range at the same stride.
+  for (int b = 0; b <= 32; b++)
+    for (int64_t d : {-1, 0, 1}) {
+      const int64_t v = (int64_t{1} << b) + d;
+      if (v >= 0 && v <= UINT32_MAX)
+        check_hex(static_cast<uint32_t>(v));
+    }
+  parallel((1ll << 32) / stride, [=](long long i) { check_hex(static_cast<uint32_t>(i * stride + i % 17)); });
   long long ints = checked - memo - ties - exponents - random - realistic;
 
   // The reciprocal division by 100 of the digit loops, for every 32-bit
@@ -194,7 +214,7 @@ int main(int argc, char** argv)
   });
 
   std::printf("%lld memo keys (3 tables, 4 precisions), %lld ties (both signs), %lld exponents (66 significands, both signs, 10 precisions), %lld random "
-              "bit patterns, %lld realistic values, %lld integers, every 32-bit division by 100: %lld differ\n",
+              "bit patterns, %lld realistic values, %lld integers (%%d and %%x), every 32-bit division by 100: %lld differ\n",
               memo, ties, exponents, random, realistic, ints, failures.load());
   return failures ? 1 : 0;
 }
