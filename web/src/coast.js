@@ -20,11 +20,12 @@
 // projected when they were read, and a vertex less than a pixel from the
 // last one drawn is left out, so that zooming stays quick (Leaflet's own
 // polygons projected every vertex of the world at each zoom: a third of a
-// second). The colours are the page's (--land, --shore): night mode has
+// second), and kept while it covers the map (kept_canvas.js). The colours are the page's (--land, --shore): night mode has
 // its own.
 import L from 'leaflet';
 import { landOf } from './land.js';
 import { coastIndexOf, coastSquareOf, LAND, SHORE } from './coast_squares.js';
+import { KeptCanvas } from './kept_canvas.js';
 
 // The zoom from which the full-resolution coast is drawn: 1:640,000 at
 // 54 degrees north, where Natural Earth's coast is a few pixels off.
@@ -86,18 +87,17 @@ function addRing(shape, r, scale, o, fill, shore) {
 }
 
 export const CoastCanvas = L.Canvas.extend({
+  includes: KeptCanvas,
   options: { padding: 0.1, pane: 'coast' },
 
   setLand(land) {
     this._land = land;
-    if (this._map)
-      this._update();
+    this.redraw();
   },
 
   setIndex(index) {
     this._index = index;
-    if (this._map)
-      this._update();
+    this.redraw();
   },
 
   // The squares of the full-resolution coast drawn last (south-west
@@ -121,8 +121,7 @@ export const CoastCanvas = L.Canvas.extend({
         if (!this._again) {
           this._again = requestAnimationFrame(() => {
             this._again = 0;
-            if (this._map)
-              this._update();
+            this.redraw();
           });
         }
       })
@@ -135,6 +134,7 @@ export const CoastCanvas = L.Canvas.extend({
   _draw() {
     if (!this._map || this._map.brineHeld)
       return;
+    this.drawn();
     const scale = 256 * 2 ** this._map.getZoom();
     const o = this._map.getPixelOrigin();
     const b = this._bounds;
@@ -173,6 +173,10 @@ export const CoastCanvas = L.Canvas.extend({
       }
     }
     this._drawnSquares = covered.map(([lat, lon]) => `${lat}_${lon}`);
+    // Natural Earth's coast only where the squares leave some of the drawn
+    // area (its polygon of Eurasia alone has 100,000 vertices to project).
+    const squares = (Math.floor(north) - Math.floor(south) + 1) * (Math.floor(east) - Math.floor(west) + 1);
+    const allCovered = covered.length === squares;
     const cs = getComputedStyle(this._map.getContainer());
     const landColour = cs.getPropertyValue('--land').trim() || '#ece8da';
     const shoreColour = cs.getPropertyValue('--shore').trim() || '#6d7f6a';
@@ -182,7 +186,7 @@ export const CoastCanvas = L.Canvas.extend({
     ctx.strokeStyle = shoreColour;
     ctx.lineWidth = 1;
     const land = this._land;
-    if (land) {
+    if (land && !allCovered) {
       ctx.save();
       if (covered.length) {
         // Natural Earth's coast outside the squares drawn at full

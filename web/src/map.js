@@ -69,8 +69,14 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   // which a canvas of their own (the map's size and a tenth around, held
   // twice while shown) drew for 6 MB more.
   const vectors = L.svg({ padding: 0.1 });
-  // Its colours are the page's (--mark): red at night, not white.
-  const here = L.circleMarker([0, 0], { radius: 7, weight: 2, fillOpacity: 1, className: 'map-mark', renderer: vectors });
+  // The profile's mark: a small element of its own above the shapes,
+  // which the browser moves without painting anything else again (as a
+  // shape among the waypoints it made the whole layer of them painted
+  // again at each step). Its colours are the page's (--mark): red at
+  // night, not white.
+  map.createPane('mark').style.zIndex = 620;
+  const here = L.marker([0, 0], { icon: L.divIcon({ className: 'map-mark', iconSize: [14, 14] }), pane: 'mark',
+    interactive: false, keyboard: false });
   // One layer a file: its tracks' canvas, its routes and waypoints.
   const layers = new Map();
   let current = null;
@@ -131,7 +137,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
     },
     // The coast again in the page's colours (night mode turned on or off).
     restyle() {
-      coast.canvas._update();
+      coast.canvas.redraw();
     },
     setUnits(u) {
       units = u;
@@ -158,9 +164,9 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       } finally {
         map.brineHeld = false;
       }
-      coast.canvas._update();
+      coast.canvas.redraw();
       for (const l of layers.values())
-        l.tracks._update();
+        l.tracks.redrawWhole();
     },
     remove(card) {
       const l = layers.get(card);
