@@ -18,7 +18,7 @@ import { DEFAULT_UNITS, depthIn, depthUnit, distanceIn, distanceUnit, depthText,
 import { fixed } from './numbers.js';
 import { trackDistances } from './along.js';
 
-const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
+export const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
 
 // Round steps (1, 2 or 5 times a power of ten) that cut `span` into about
 // `parts` parts.

@@ -7,7 +7,7 @@
 //
 //   node onboard.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
-// CASE: offline, install, update, requests, coast, phone, units, night, messages, layers.
+// CASE: offline, install, update, requests, coast, phone, units, night, messages, layers, profile.
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, writeFileSync, rmSync, statSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
@@ -20,6 +20,7 @@ import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
 import { band, COLOURS } from '../src/depth_colours.js';
+import { PAD } from '../src/profile.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [kase, pageDir, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
@@ -257,6 +258,116 @@ async function coastCase() {
   check(server.requests.length === served, 'nothing asked of the server offline', server.requests.slice(served).join(' '));
   check(errors.length === 0, 'no error in the page', errors.join('; '));
   await browser.close();
+}
+
+// The profile's cursor on the sample's track of 7 points, pointed at
+// across the chart and moved by the arrow keys: its line, the readout and
+// the map's mark name the same point every time (the line at the
+// readout's distance along, the mark at its position). Then a track whose
+// deepest and shallowest points lie side by side near its end, 40 cm
+// apart, on a
+// laptop's and a phone's screen, in metres and in feet: the labels of the
+// marks and of the temperature range never overlap and stay on the chart.
+async function profileCase() {
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  await choose(page, fixture('sample'));
+  const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.focus('#profile');
+  await page.keyboard.press('End');
+  const last = await page.textContent('#readout');
+  const total = Number(/^([\d.]+) km along/.exec(last)[1]);
+  const named = async (what) => {
+    await frame();
+    const readout = await page.textContent('#readout');
+    const m = /^([\d.]+) km along: .* at (-?[\d.]+), (-?[\d.]+)$/.exec(readout);
+    if (!m) {
+      check(false, `${what}: the readout names a point`, readout);
+      return;
+    }
+    const [km, lat, lon] = m.slice(1).map(Number);
+    const box = await page.locator('#profile').boundingBox();
+    const img = shot(await page.locator('#profile').screenshot());
+    const ink = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--ink').trim());
+    const pw = box.width - PAD.left - PAD.right;
+    const ph = box.height - PAD.top - PAD.bottom;
+    // The cursor's line: the column of the chart that is ink from top to
+    // foot.
+    const lines = [];
+    for (let x = PAD.left; x <= PAD.left + pw; x++) {
+      let n = 0;
+      for (let y = PAD.top + 2; y < PAD.top + ph - 2; y++)
+        n += img.near(x, y, 0, ink) ? 1 : 0;
+      if (n > 0.8 * (ph - 4))
+        lines.push(x);
+    }
+    const want = PAD.left + (km / total) * pw;
+    check(lines.length > 0 && lines.every((x) => Math.abs(x - want) <= 1.5), `${what}: the cursor's line at the readout's ${km} km`,
+      `line at ${lines.join(', ') || 'none'}, ${want.toFixed(1)} wanted`);
+    const mark = await page.locator('#map .map-mark').boundingBox();
+    const mapBox = await page.locator('#map').boundingBox();
+    const p = await page.evaluate(([lat, lon]) => window.brine.map.latLngToContainerPoint([lat, lon]), [lat, lon]);
+    const off = mark ? Math.hypot(mark.x + mark.width / 2 - mapBox.x - p.x, mark.y + mark.height / 2 - mapBox.y - p.y) : Infinity;
+    check(off <= 1.5, `${what}: the map's mark at the readout's ${lat}, ${lon}`, `${off.toFixed(1)} px off`);
+  };
+  const box = await page.locator('#profile').boundingBox();
+  const pw = box.width - PAD.left - PAD.right;
+  for (const f of [0.02, 0.1, 0.2, 0.29, 0.33, 0.45, 0.5, 0.62, 0.7, 0.85, 0.98]) {
+    await page.mouse.move(box.x + PAD.left + f * pw, box.y + box.height / 2);
+    await named(`pointed at ${f} of the chart`);
+  }
+  await page.focus('#profile');
+  await page.keyboard.press('Home');
+  await named('Home');
+  const seen = new Set();
+  for (let k = 0; k < 8; k++) {
+    await page.keyboard.press('ArrowRight');
+    seen.add(await page.textContent('#readout'));
+    await named(`ArrowRight ${k + 1}`);
+  }
+  // (Two of the points, 30 m apart, share a pixel column: one step
+  // passes both.)
+  check(seen.size >= 5 && (await page.textContent('#readout')) === last, 'the arrow keys step along the track to its last point',
+    `${seen.size} points named`);
+  for (let k = 0; k < 3; k++) {
+    await page.keyboard.press('ArrowLeft');
+    await named(`ArrowLeft ${k + 1}`);
+  }
+  await browser.close();
+
+  const desc = join(work, 'labels.txt');
+  const pts = [];
+  for (let k = 0; k < 40; k++)
+    pts.push(`pt pos=${(54.3 + k * 0.002).toFixed(4)},10.1000 tempr=${29000 - k * 5} depth=${k === 37 ? 1480 : k === 38 ? 1520 : 1490 + (k % 3) * 10} c=0`);
+  writeFileSync(desc, ['archive flobs=1', 'flob h=0x0001',
+    'tmeta guid=0-2-0-1 name="Labels" segs=0-2-1-1', 'tseg guid=0-2-1-1', ...pts, ''].join('\n'));
+  const input = join(work, 'LABELS.FSH');
+  execFileSync(fixgen, [desc, input], { stdio: 'ignore' });
+  for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
+    const b = await launch({ viewport });
+    await b.page.goto(server.url);
+    await choose(b.page, input);
+    for (const unit of ['m', 'ft']) {
+      await b.page.selectOption('#unit-depth', unit);
+      await b.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const { labels, size } = await b.page.evaluate(() => ({ labels: window.brine.profile.labels,
+        size: [document.getElementById('profile').clientWidth, document.getElementById('profile').clientHeight] }));
+      const what = `${viewport.width} px, ${unit}`;
+      check(labels.length === 4 && labels.some((l) => l.text.startsWith('deepest')) && labels.some((l) => l.text.startsWith('shallowest')),
+        `${what}: both depth labels and the temperature range shown`, labels.map((l) => l.text).join(' | '));
+      for (const l of labels)
+        check(l.x0 >= 0 && l.y0 >= 0 && l.x1 <= size[0] && l.y1 <= size[1], `${what}: "${l.text}" on the chart`, JSON.stringify(l));
+      for (let i = 0; i < labels.length; i++)
+        for (let j = i + 1; j < labels.length; j++) {
+          const [a, c] = [labels[i], labels[j]];
+          check(!(a.x0 < c.x1 && c.x0 < a.x1 && a.y0 < c.y1 && c.y0 < a.y1), `${what}: "${a.text}" clear of "${c.text}"`,
+            `${JSON.stringify(a)} ${JSON.stringify(c)}`);
+        }
+    }
+    errors.push(...b.errors);
+    await b.browser.close();
+  }
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
 }
 
 // An element's box once it stops moving (a popup pans the map into place,
@@ -601,7 +712,7 @@ async function layersCase() {
   await browser.close();
 }
 
-const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, coast: coastCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
+const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, coast: coastCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase, profile: profileCase };
 server = await serve(pageDir);
 try {
   await CASES[kase]();
