@@ -32,17 +32,27 @@ void set_utc_field(OGRFeature* f, int field, int64_t t);
 // `gdalinfo --format RL90FSH` shows as the help topic.
 const char* help_topic();
 
-// A bound a server sets on what one upload may make: the MAX_FEATURES
-// open option, else the BRINE_MAX_FEATURES configuration option, in
-// `*cap` (UINT64_MAX without one). False, with a CPLError naming `path`
-// and the value, when the value is not a whole number: the file is not
-// opened.
-bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap);
+// The bounds a server sets on what one upload may make: the features of
+// any one layer (the MAX_FEATURES open option, else the BRINE_MAX_FEATURES
+// configuration option) and the points of the whole file (MAX_POINTS, else
+// BRINE_MAX_POINTS): its waypoints, route points and track points, the
+// points that every layer's geometries are made of. UINT64_MAX where none
+// is set.
+struct bounds {
+    uint64_t features = UINT64_MAX;
+    uint64_t points = UINT64_MAX;
+    bool any() const { return features != UINT64_MAX || points != UINT64_MAX; }
+};
+// Both bounds of an open. False, with a CPLError naming `path` and the
+// value, when a value is not a whole number: the file is not opened.
+bool open_bounds(GDALOpenInfo* oi, const char* path, bounds* b);
 // True when a layer's `count` features are within `cap`; else false, with
 // a CPLError that names the layer, and the file is not opened. A scan that
 // stops as soon as a count passes the bound gives the FLOBs it counted in
 // `flobs` (0: the whole file was counted).
 bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs = 0);
+// The same for the points of the whole file.
+bool within_max_points(const char* path, uint64_t count, uint64_t cap, int flobs = 0);
 
 // The DEPTH_AS_Z open option: the point layers' depths as their points'
 // Z (the default), or 2D points.

@@ -187,10 +187,14 @@ class fsh_source
     const raw_box& track_box();
 
     // Reads the file's counts and index; false, with a CPLError, when it
-    // cannot, or as soon as a layer's count passes `max_features`.
-    bool open(const char* name, std::string* warning, uint64_t max_features);
+    // cannot, or as soon as a layer's count or the points pass a bound.
+    bool open(const char* name, std::string* warning, const brine_gdal::bounds& cap);
 
   private:
+    // The track points of the FLOBs read so far, while the segment index
+    // is being built: what the metas of those FLOBs name in the segment
+    // blocks of those FLOBs (the last block of each GUID so far).
+    uint64_t track_points_so_far(const std::vector<bool>& has_metas);
     static constexpr size_t CACHE_FLOBS = 8;
     std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
     static constexpr size_t CACHE_SEGMENTS = 8;
