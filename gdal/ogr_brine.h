@@ -8,6 +8,7 @@
 #define OGR_BRINE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)
 
 namespace brine_arrow {
 class source;
+class batch_sink;
 }
 
 // What every layer of the two drivers shares: its definition, the feature
@@ -103,6 +105,11 @@ class OGRBrineLayer : public OGRLayer
     // Called before the extent is given: a layer whose extent the open
     // could not know finds it here.
     virtual void PrepareExtent() {}
+    // A feature that memory does not hold (a track's line holds up to 1.2
+    // million points) ends the reading with an error, never the host: no
+    // exception leaves the driver.
+    bool m_bOutOfMemory = false;
+    OGRFeature* OutOfMemory();
 
   public:
     ~OGRBrineLayer() override;
@@ -126,6 +133,12 @@ class OGRBrineLayer : public OGRLayer
 
   private:
     OGRErr KnownExtent(OGREnvelope* psExtent);
+    // The stream under a spatial or attribute filter: the features that
+    // pass it, in batches cut as the native stream cuts them.
+    struct filtered_source;
+    friend struct filtered_source;
+    std::unique_ptr<filtered_source> m_filtered;
+    bool FilteredFill(brine_arrow::batch_sink& b, int64_t max);
 };
 
 #endif

@@ -285,11 +285,11 @@ class OGRFshLayer : public OGRBrineLayer
     template <class Layer>
     static OGRFeature* NewFeature(Layer* l, GIntBig fid)
     {
-        auto* f = new OGRFeature(l->m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
+        auto f = std::make_unique<OGRFeature>(l->m_poFeatureDefn);
+        brine_arrow::feature_sink s{f.get()};
         l->Fill(s);
         f->SetFID(fid);
-        return f;
+        return f.release();
     }
     template <class Layer>
     static bool NextPoint(Layer* l, OGRFeature** out)
@@ -301,13 +301,16 @@ class OGRFshLayer : public OGRBrineLayer
         return true;
     }
     template <class Layer>
-    static void FillBatch(Layer* l, brine_arrow::batch_sink& b, int64_t max)
+    static bool FillBatch(Layer* l, brine_arrow::batch_sink& b, int64_t max)
     {
-        while (b.rows() < max && l->m_iNext < l->m_nFeatures && l->Advance()) {
+        while (b.rows() < max && b.bytes() < brine_arrow::BATCH_BYTES && l->m_iNext < l->m_nFeatures) {
+            if (!l->Advance())
+                return false;  // fewer records than the open counted
             b.begin(l->m_iNext - 1);
             l->Fill(b);
             b.end();
         }
+        return true;
     }
 
   public:
@@ -315,7 +318,11 @@ class OGRFshLayer : public OGRBrineLayer
     OGRFeature* GetNextRawFeature()
     {
         OGRFeature* f = nullptr;
-        return m_iNext < m_nFeatures && Next(&f) ? f : nullptr;
+        try {
+            return m_iNext < m_nFeatures && Next(&f) ? f : nullptr;
+        } catch (const std::bad_alloc&) {
+            return OutOfMemory();
+        }
     }
     OGRFeature* GetFeature(GIntBig fid) override;
     // Seeks to `fid` and takes the feature there.
@@ -339,14 +346,16 @@ class OGRFshWaypointLayer final : public OGRFshLayer,
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshWaypointLayer(std::shared_ptr<fsh_source> a);
 };
 
 // ---------------------------------------------------------------------
-class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshRouteLayer>
+class OGRFshRouteLayer final : public OGRFshLayer,
+                               public OGRGetNextFeatureThroughRaw<OGRFshRouteLayer>,
+                               brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRouteLayer)
     friend class OGRFshLayer;
@@ -359,6 +368,8 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     template <class Sink>
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
+    brine_arrow::source* ArrowSource() override { return this; }
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshRouteLayer(std::shared_ptr<fsh_source> a);
@@ -411,7 +422,7 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_source> a);
@@ -420,7 +431,9 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
 };
 
 // ---------------------------------------------------------------------
-class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>
+class OGRFshTrackLayer final : public OGRFshLayer,
+                               public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>,
+                               brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackLayer)
     friend class OGRFshLayer;
@@ -430,11 +443,16 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     // The meta at the cursor (its block in the cursor's FLOB).
     const fsh_block_t* m_b = nullptr;
     fsh_track_meta_t m_m{};
+    // The positions of the segment converted last (its index entry).
+    const fsh_seg_entry_t* m_conv_seg = nullptr;
+    std::vector<coord> m_conv;
 
     bool Advance();
     template <class Sink>
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
+    brine_arrow::source* ArrowSource() override { return this; }
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
     void PrepareExtent() override;
 
   public:
@@ -482,7 +500,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
     coord Position();
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
     // The next meta of the cursor's FLOBs; false at the end.
     bool NextMeta();
     bool Advance();
