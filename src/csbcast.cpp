@@ -35,10 +35,11 @@ static void usage(const char* arg0, bool fields)
   out_t* so = out_stdout();
   out_printf(so,
              "%s\nusage: %s -m VESSEL.json < TRACK.ADM > TRACK.csb.geojson\n"
+             "       %s -t > VESSEL.json\n"
              "   -m VESSEL.json .. The vessel file: the trusted node's and the vessel's fields.\n"
              "   -t .............. Print a template of the vessel file, to fill in once.\n"
              "   -h .............. This help, and what each field of the vessel file means.\n",
-             banner_, arg0);
+             banner_, arg0, arg0);
   if (fields) {
     out_lit(so, "\n");
     csb_vessel_help(so);
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
       usage(argv[0], true);
       return 0;
     } else {
-      fatal("csbcast: see %s -h\n", argv[0]);
+      fatal("csbcast: csbcast -h says what the options are\n");
     }
   }
   if (optind < argc)
@@ -194,8 +195,8 @@ int main(int argc, char** argv)
   read_at(0, head, first, size);
   const file_kind_t kind = file_kind(head, first);
   if (kind == FILE_FSH)
-    fatal("csbcast: the file is an ARCHIVE.FSH archive, whose track points carry no time, which CSB soundings "
-          "need: an ADM track file has it\n");
+    fatal("csbcast: the file is an ARCHIVE.FSH archive: its track points carry no time, which every CSB sounding "
+          "needs; give csbcast an ADM track file, whose points have one\n");
   if (kind != FILE_ADM && size < ADM_HEADER_SIZE)
     fatal("csbcast: the file has %llu bytes, too few for the %d-byte ADM header\n",
           static_cast<unsigned long long>(size), ADM_HEADER_SIZE);
