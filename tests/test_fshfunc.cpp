@@ -3,6 +3,7 @@
 // handling of records that do not fit their blocks.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "fshfunc.h"
 #include "test_support.h"
+#include "util.h"
 
 namespace {
 
@@ -38,6 +40,51 @@ TEST(Text, Timestamps)
   EXPECT_STREQ(buf, "2285-07-13T06:28:15Z");
   // A buffer too small for the text gives no text.
   EXPECT_EQ(fsh_timetostr(&ts, buf, 10), 0);
+}
+
+// The UTC texts of both programs are the C library's breakdown and
+// strftime's "%Y-%m-%dT%H:%M:%SZ": every day from 1900 to 9999 (at its
+// last second and at one that moves through the day), every second of one day, and the
+// edges of the range and beyond it, where the C library writes them.
+TEST(Text, UtcTextIsTheCLibrarys)
+{
+  auto libc = [](int64_t t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm;
+    char text[64];
+    if (!gmtime_r(&tt, &tm) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm))
+      return std::string("(none)");
+    return std::string(text);
+  };
+  auto ours = [](int64_t t) {
+    char buf[64] = "(none)";
+    int n = utc_text(t, buf, sizeof buf);
+    EXPECT_EQ(static_cast<size_t>(n), n ? std::strlen(buf) : 0) << t;
+    return std::string(buf);
+  };
+  const int64_t from = -2208988800, to = 253402300800;  // 1900-01-01, 10000-01-01
+  int wrong = 0;
+  for (int64_t t = from, d = 0; t < to && wrong < 10; t += 86400, d++) {
+    for (int64_t x : {t + d * 4321 % 86400, t + 86399}) {
+      if (libc(x) != ours(x)) {
+        ADD_FAILURE() << x << ": " << libc(x) << " from the C library, " << ours(x) << " from utc_text";
+        wrong++;
+      }
+    }
+  }
+  for (int64_t t = 0; t < 86400 && wrong < 10; t++) {
+    const int64_t x = 951782400 + t;  // 2000-02-29
+    if (libc(x) != ours(x)) {
+      ADD_FAILURE() << x << ": " << libc(x) << " from the C library, " << ours(x) << " from utc_text";
+      wrong++;
+    }
+  }
+  for (int64_t x : {from - 1, from, int64_t{-1}, int64_t{0}, to - 1, to, int64_t{1} << 40, -(int64_t{1} << 40)})
+    EXPECT_EQ(libc(x), ours(x)) << x;
+  // A buffer too small for the text gives no text and leaves it as it was.
+  char small[20] = "kept";
+  EXPECT_EQ(utc_text(0, small, sizeof small), 0);
+  EXPECT_STREQ(small, "kept");
 }
 
 TEST(Container, BlocksKeepTheirDataWithEvenLengths)
