@@ -22,7 +22,7 @@
 set -eu
 
 build="cmake g++ make"
-tests="libgtest-dev libgmock-dev faketime libxml2-utils gpsbabel gdal-bin
+tests="libgtest-dev libgmock-dev faketime libxml2-utils gpsbabel gdal-bin python3-jsonschema
   osmium-tool libgdal-dev python3-gdal python3-geopandas python3-fiona
   qgis python3-qgis"
 # node and npm: Debian's nodejs (18 on Debian 12) or a newer one already
