@@ -411,7 +411,7 @@ async function replaceCase() {
   await page.goto(server.url);
   await choose(page, fixture('sample'));
   await choose(page, fixture('adm_sample'));
-  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV', 'an ADM file has OSM and CSV');
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV CSB', 'an ADM file has OSM, CSV and CSB');
   check(await page.isHidden('#waypoints-box'), 'no waypoints left from the archive');
   check((await page.textContent('#card-name')) === 'adm_sample.ADM', 'the new file\'s name');
   const got = await download(page, 'osm');
