@@ -211,7 +211,10 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     }
     kept.width = canvas.width;
     kept.height = canvas.height;
-    kept.getContext('2d').drawImage(canvas, 0, 0);
+    // (A chart not on the screen, as on a page with its profile folded
+    // away, has no pixels to keep.)
+    if (canvas.width && canvas.height)
+      kept.getContext('2d').drawImage(canvas, 0, 0);
     drawCursor(false);
   }
 
@@ -220,7 +223,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     if (!geo || cursor < 0)
       return;
     const ctx = canvas.getContext('2d');
-    if (restore) {
+    if (restore && kept.width && kept.height) {
       ctx.save();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, canvas.width, canvas.height);
