@@ -44,3 +44,13 @@ add_custom_command(OUTPUT ${BRINE_WEB_DIR}/brinecast.html
   COMMENT "The page in one file")
 add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WEB_DIR}/sw.js ${BRINE_WEB_DIR}/brinecast.html)
 add_dependencies(web_page web_modules)
+
+# Installed as the folder share/brinecast/web (the Debian package
+# brinecast-web, for every architecture): served as it is by any web
+# server, or its brinecast.html opened from the disk. The node runner
+# stays out; the files are data (no executable bits, whatever the linker
+# left on the modules).
+include(GNUInstallDirs)
+install(DIRECTORY ${BRINE_WEB_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brinecast/web COMPONENT web
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN cli.mjs EXCLUDE)
