@@ -98,6 +98,9 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
     }
     out_lit(out, "# CNT, NR, FSH-N, FSH-E, lat, lon, DEPTH [cm], TEMPR [C], C, bearing, distance [m], TRACKNAME\n");
 
+    // The name ends every point's line: measured once for the track.
+    const void* name_end = std::memchr(m->name, 0, 16);
+    const size_t name_len = name_end ? static_cast<size_t>(static_cast<const char*>(name_end) - m->name) : 16;
     int n = 0;
     double total = 0;
     for (int k = 0; k < m->guid_cnt; k++) {
@@ -138,8 +141,9 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
           d = put_lit(d, ", ");
           d = put_fixed(d, legs[j].dist * 60 * 1852, 1);
           d = put_lit(d, ", ");
-          d = put_text(d, m->name, 16);
-          out_end(out, put_lit(d, "\n"));
+          std::memcpy(d, m->name, name_len);
+          d[name_len] = '\n';
+          out_end(out, d + name_len + 1);
           dist += legs[j].dist;
         }
       });

@@ -70,7 +70,11 @@ static void out_table(out_t* so, const adm_view_t* v, const adm_table_t* t)
 {
   for (uint32_t k = 0; k < t->in_file; k++) {
     adm_descriptor_t d = adm_descriptor(v, t, k);
-    out_printf(so, "type = 0x%0x, size = %d\n", d.type, d.size);
+    out_lit(so, "type = 0x");
+    out_hex(so, d.type);
+    out_lit(so, ", size = ");
+    out_int(so, d.size);
+    out_lit(so, "\n");
   }
 }
 
@@ -90,15 +94,24 @@ static void out_index(out_t* o, uint32_t i)
 static void out_summary(out_t* so, const adm_view_t* v, bool osm)
 {
   const adm_trk_header_t& th = v->th;
-  out_printf(so,
-             "<!--\nheader descriptor table: %d, at offset 0x%0x\ndata descriptor table: %d, at offset 0x%0x\n"
-             "header: 0x%0x\n",
-             static_cast<int>(th.hdr_tbl_entries), th.start_hdr_tbl, static_cast<int>(th.data_desc_tbl_entries),
-             th.start_data_desc_tbl, th.start_hdr);
+  // The counts as the signed 32-bit numbers they were always printed as.
+  out_lit(so, "<!--\nheader descriptor table: ");
+  out_int(so, static_cast<int32_t>(th.hdr_tbl_entries));
+  out_lit(so, ", at offset 0x");
+  out_hex(so, th.start_hdr_tbl);
+  out_lit(so, "\ndata descriptor table: ");
+  out_int(so, static_cast<int32_t>(th.data_desc_tbl_entries));
+  out_lit(so, ", at offset 0x");
+  out_hex(so, th.start_data_desc_tbl);
+  out_lit(so, "\nheader: 0x");
+  out_hex(so, th.start_hdr);
+  out_lit(so, "\n");
   out_table(so, v, &v->hdr_tbl);
   out_table(so, v, &v->data_tbl);
 
-  out_printf(so, "trackpoints: %d\nname: ", static_cast<int>(v->numtp));
+  out_lit(so, "trackpoints: ");
+  out_int(so, static_cast<int32_t>(v->numtp));
+  out_lit(so, "\nname: ");
   size_t namelen = v->name ? strnlen(reinterpret_cast<const char*>(v->name), v->namelen) : 0;
   if (osm)
     out_comment_text(so, v->name, namelen);
@@ -106,9 +119,10 @@ static void out_summary(out_t* so, const adm_view_t* v, bool osm)
     out_mem(so, reinterpret_cast<const char*>(v->name), namelen);
   // Up to 35 bits: long long, since long has 32 bits on some targets
   // (wasm32).
-  out_printf(so, "\ntotal header length: %lld\n-->\n",
-             static_cast<long long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 +
-                                    v->hlen + ADM_HEADER_SIZE));
+  out_lit(so, "\ntotal header length: ");
+  out_int(so, static_cast<long long>((static_cast<uint64_t>(th.hdr_tbl_entries) + th.data_desc_tbl_entries) * 4 +
+                                     v->hlen + ADM_HEADER_SIZE));
+  out_lit(so, "\n-->\n");
 }
 
 void write_adm_summary(out_t* out, const adm_view_t* v) { out_summary(out, v, true); }

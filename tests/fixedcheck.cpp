@@ -4,21 +4,25 @@
 //
 //   fixedcheck [SCALE]      (SCALE 1: the whole check; CI runs 0.02)
 //
-// At SCALE 1 it compares, for each precision the documents use (1, 4, 7
-// and 8 decimals):
+// At SCALE 1 it compares (the documents write 1, 4, 7 and 8 decimals; the
+// exact formatter takes 0 to 9):
 //   - every value of the 16-bit memo tables (temperatures, depths in
-//     metres, GPX elevations) at every precision;
-//   - every exact binary tie v = (2j + 1) / 2^(p + 1) within the range the
-//     documents hold at that precision (p = 1: |v| < 2^25, beyond any
-//     depth, distance or temperature; p = 4, 7, 8: |v| < 256, beyond any
-//     coordinate), both signs;
+//     metres, GPX elevations) at each precision the documents use;
+//   - every exact binary tie v = (2j + 1) / 2^(p + 1) for every precision
+//     p from 0 to 9, within the range the documents hold (p <= 1:
+//     |v| < 2^25, beyond any depth, distance or temperature; p >= 2:
+//     |v| < 256, beyond any coordinate), both signs;
+//   - every exponent, each with the least, the greatest and 64 random
+//     significands, at every precision the formatter takes (0 to 9), both
+//     signs: each shift of the exact path and its edges;
 //   - 100 million random bit patterns (every exponent, NaN, infinities,
-//     subnormals; most go to the fallback) at random precisions;
+//     subnormals; most go to the fallback) at random precisions (0 to 9);
 //   - 100 million realistic values: longitudes and latitudes as the
 //     conversions make them, and depths, at the precision they are
 //     written with;
-// and the integers of "%d": the edges of every length, both signs, and
-// 67 million spread over the int32 range.
+// and the integers of "%d" and "%x": the edges of every length (both
+// signs), and 67 million each spread over the 32-bit range; and the digits' reciprocal
+// division by 100 for every 32-bit integer (at every SCALE).
 // A smaller SCALE shrinks the random counts and the tie ranges alike.
 #include <algorithm>
 #include <atomic>
@@ -51,6 +55,17 @@ void check(double v, int prec)
       std::fprintf(stderr, "FAIL %%.%df of %a (bits %016llx): printf \"%s\", formatter \"%.*s\"\n", prec, v,
                    static_cast<unsigned long long>(bits), want, static_cast<int>(m), got);
     }
+  }
+}
+
+void check_hex(uint32_t v)
+{
+  char want[16], got[16];
+  int n = std::snprintf(want, sizeof want, "%x", static_cast<unsigned>(v));
+  size_t m = static_cast<size_t>(put_hex(got, v) - got);
+  if (static_cast<size_t>(n) != m || std::memcmp(want, got, m) != 0) {
+    if (++failures <= 20)
+      std::fprintf(stderr, "FAIL %%x of %#x: formatter \"%.*s\"\n", static_cast<unsigned>(v), static_cast<int>(m), got);
   }
 }
 
@@ -101,8 +116,8 @@ int main(int argc, char** argv)
   long long memo = checked;
 
   // Exact binary ties.
-  for (int p : precisions) {
-    double range = p == 1 ? 33554432.0 : 256.0;  // 2^25, 2^8
+  for (int p = 0; p <= 9; p++) {
+    double range = p <= 1 ? 33554432.0 : 256.0;  // 2^25, 2^8
     double unit = std::ldexp(1.0, -(p + 1));
     long long n = static_cast<long long>(range / unit / 2 * scale);
     parallel(n, [=](long long j) {
@@ -113,6 +128,22 @@ int main(int argc, char** argv)
   }
   long long ties = checked - memo;
 
+  // Every exponent: the edges of its significands and a few between.
+  parallel(2048, [](long long e) {
+    std::mt19937_64 rng(static_cast<uint64_t>(e) + 7);
+    for (int j = 0; j < 66; j++) {
+      uint64_t frac = j == 0 ? 0 : j == 1 ? (uint64_t{1} << 52) - 1 : rng() >> 12;
+      for (uint64_t sign : {uint64_t{0}, uint64_t{1} << 63}) {
+        uint64_t bits = sign | static_cast<uint64_t>(e) << 52 | frac;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        for (int p = 0; p <= 9; p++)
+          check(v, p);
+      }
+    }
+  });
+  long long exponents = checked - memo - ties;
+
   // Random bit patterns.
   long long n = static_cast<long long>(1e8 * scale);
   parallel(n, [](long long i) {
@@ -120,9 +151,9 @@ int main(int argc, char** argv)
     uint64_t bits = rng();
     double v;
     std::memcpy(&v, &bits, sizeof v);
-    check(v, precisions[rng() % 4]);
+    check(v, static_cast<int>(rng() % 10));
   });
-  long long random = checked - memo - ties;
+  long long random = checked - memo - ties - exponents;
 
   // Realistic values: positions as the conversions make them, depths.
   parallel(n, [](long long i) {
@@ -142,7 +173,7 @@ int main(int argc, char** argv)
         check(raw / 100.0, 1);
     }
   });
-  long long realistic = checked - memo - ties - random;
+  long long realistic = checked - memo - ties - exponents - random;
 
   // Integers ("%d" of the CSV columns): the edges of every length, both
   // signs, and the int32 range at a stride (every 64th at SCALE 1, offset
@@ -155,10 +186,35 @@ int main(int argc, char** argv)
   check_int(INT32_MAX);
   const long long stride = static_cast<long long>(64 / std::min(scale, 1.0));
   parallel((1ll << 32) / stride, [=](long long i) { check_int(static_cast<int32_t>(static_cast<uint32_t>(i * stride + i % 7))); });
-  long long ints = checked - memo - ties - random - realistic;
+  // "%x" (keelread's offsets and types): every length's edges, and the
+  // 32-bit range at the same stride.
+  for (int b = 0; b <= 32; b++)
+    for (int64_t d : {-1, 0, 1}) {
+      const int64_t v = (int64_t{1} << b) + d;
+      if (v >= 0 && v <= UINT32_MAX)
+        check_hex(static_cast<uint32_t>(v));
+    }
+  parallel((1ll << 32) / stride, [=](long long i) { check_hex(static_cast<uint32_t>(i * stride + i % 17)); });
+  long long ints = checked - memo - ties - exponents - random - realistic;
 
-  std::printf("%lld memo keys (3 tables, 4 precisions), %lld ties (both signs), %lld random bit patterns, %lld "
-              "realistic values, %lld integers: %lld differ\n",
-              memo, ties, random, realistic, ints, failures.load());
+  // The reciprocal division by 100 of the digit loops, for every 32-bit
+  // integer: 2^32 cases in a few seconds, at every scale.
+  std::atomic<long long> div_wrong{0};
+  parallel(1 << 16, [&](long long hi) {
+    long long bad = 0;
+    for (uint32_t lo = 0; lo < (1u << 16); lo++) {
+      const uint32_t u = static_cast<uint32_t>(hi) << 16 | lo;
+      bad += div100(u) != u / 100;
+    }
+    if (bad) {
+      div_wrong += bad;
+      if (++failures <= 20)
+        std::fprintf(stderr, "FAIL div100 wrong for %lld values from %#llx\n", bad, static_cast<unsigned long long>(hi) << 16);
+    }
+  });
+
+  std::printf("%lld memo keys (3 tables, 4 precisions), %lld ties (both signs), %lld exponents (66 significands, both signs, 10 precisions), %lld random "
+              "bit patterns, %lld realistic values, %lld integers (%%d and %%x), every 32-bit division by 100: %lld differ\n",
+              memo, ties, exponents, random, realistic, ints, failures.load());
   return failures ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // handling of records that do not fit their blocks.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "fshfunc.h"
 #include "test_support.h"
+#include "util.h"
 
 namespace {
 
@@ -38,6 +40,51 @@ TEST(Text, Timestamps)
   EXPECT_STREQ(buf, "2285-07-13T06:28:15Z");
   // A buffer too small for the text gives no text.
   EXPECT_EQ(fsh_timetostr(&ts, buf, 10), 0);
+}
+
+// The UTC texts of both programs are the C library's breakdown and
+// strftime's "%Y-%m-%dT%H:%M:%SZ": every day from 1900 to 9999 (at its
+// last second and at one that moves through the day), every second of one day, and the
+// edges of the range and beyond it, where the C library writes them.
+TEST(Text, UtcTextIsTheCLibrarys)
+{
+  auto libc = [](int64_t t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm;
+    char text[64];
+    if (!gmtime_r(&tt, &tm) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm))
+      return std::string("(none)");
+    return std::string(text);
+  };
+  auto ours = [](int64_t t) {
+    char buf[64] = "(none)";
+    int n = utc_text(t, buf, sizeof buf);
+    EXPECT_EQ(static_cast<size_t>(n), n ? std::strlen(buf) : 0) << t;
+    return std::string(buf);
+  };
+  const int64_t from = -2208988800, to = 253402300800;  // 1900-01-01, 10000-01-01
+  int wrong = 0;
+  for (int64_t t = from, d = 0; t < to && wrong < 10; t += 86400, d++) {
+    for (int64_t x : {t + d * 4321 % 86400, t + 86399}) {
+      if (libc(x) != ours(x)) {
+        ADD_FAILURE() << x << ": " << libc(x) << " from the C library, " << ours(x) << " from utc_text";
+        wrong++;
+      }
+    }
+  }
+  for (int64_t t = 0; t < 86400 && wrong < 10; t++) {
+    const int64_t x = 951782400 + t;  // 2000-02-29
+    if (libc(x) != ours(x)) {
+      ADD_FAILURE() << x << ": " << libc(x) << " from the C library, " << ours(x) << " from utc_text";
+      wrong++;
+    }
+  }
+  for (int64_t x : {from - 1, from, int64_t{-1}, int64_t{0}, to - 1, to, int64_t{1} << 40, -(int64_t{1} << 40)})
+    EXPECT_EQ(libc(x), ours(x)) << x;
+  // A buffer too small for the text gives no text and leaves it as it was.
+  char small[20] = "kept";
+  EXPECT_EQ(utc_text(0, small, sizeof small), 0);
+  EXPECT_STREQ(small, "kept");
 }
 
 TEST(Container, BlocksKeepTheirDataWithEvenLengths)
@@ -370,6 +417,50 @@ TEST(Decode, EveryBlockIsLoggedByBothPasses)
   EXPECT_EQ(decode_log(),
             "# decoding routes\n# decoding 0x42\n# decoding 0x01\n"
             "# decoding track metas\n# decoding 0x42\n# decoding 0x01\n");
+}
+
+// The one walk over the records: each kind asked for in the order of the
+// blocks, passing over the others. Traced, it logs what the programs'
+// decoders log; untraced (as the GDAL driver walks, its log going to
+// GDAL's debug messages), nothing for records that load whole.
+TEST(Walk, KindsAskedForAndTheTraceOnlyWhenAsked)
+{
+  test_archive d(R"(
+archive
+flob
+wpt guid=0-0-0-1 name="W"
+route guid=0-0-0-2 name="R"
+hdr2
+hdr3
+tmeta guid=0-0-0-3 name="T" segs=0-0-0-4
+tseg guid=0-0-0-4
+pt north=1 east=1
+)");
+  const std::string every = "# decoding 0x01\n# decoding 0x21\n# decoding 0x0e\n# decoding 0x0d\n";
+  struct {
+    unsigned kinds;
+    bool trace;
+    const char* found;  // one letter a record: W, R, T (meta), S (segment)
+    std::string log;
+  } cases[] = {
+      {FSH_REC_ALL, false, "WRTS", ""},
+      {FSH_REC_ROUTE | FSH_REC_TMETA, false, "RT", ""},
+      {FSH_REC_TMETA, false, "T", ""},
+      {FSH_REC_ALL, true, "WRTS", "# decoding 0x01\n# decoding 0x21\n# route21\n# decoding 0x0e\n# track meta\n# decoding 0x0d\n"},
+      {FSH_REC_TMETA, true, "T", "# decoding 0x01\n# decoding 0x21\n# decoding 0x0e\n# track meta\n# decoding 0x0d\n"},
+      {FSH_REC_ROUTE, true, "R", "# decoding 0x01\n# decoding 0x21\n# route21\n# decoding 0x0e\n# decoding 0x0d\n"},
+      {FSH_REC_WPT | FSH_REC_TSEG, true, "WS", every},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds " << c.kinds << (c.trace ? ", traced" : ""));
+    clear_log();
+    std::string found;
+    fsh_record_t rec;
+    for (const fsh_block_t* b = d.blk; (b = fsh_next_record(b, c.kinds, &rec, test_log(), c.trace)); b++)
+      found += rec.kind == FSH_REC_WPT ? 'W' : rec.kind == FSH_REC_ROUTE ? 'R' : rec.kind == FSH_REC_TMETA ? 'T' : 'S';
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(logged(), c.log);
+  }
 }
 
 // Damaged records: every count and length from the card is cut to what its

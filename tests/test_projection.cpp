@@ -168,4 +168,28 @@ TEST(Projection, IdenticalPositionsGiveZeroNeverNan)
   }
 }
 
+TEST(Projection, NearlyAntipodalLegsGiveHalfACircleNeverNan)
+{
+  // Raw positions on opposite sides of the earth (a northing and its
+  // negative, eastings 0 and 2^31 - 1): for these the cosine sum rounds
+  // to just below -1, where acos is undefined. Such a leg is half a great
+  // circle, 180 degrees (20001600 m in the listing), in either direction
+  // and within one walk as from one position to the next.
+  const ellipsoid_t el = wgs84();
+  for (int32_t north : {151318097, 618327, 109704}) {
+    const coord a = fsh_position(&el, north, 0), b = fsh_position(&el, -north, 2147483647);
+    for (const auto& [src, dst] : {std::pair{a, b}, std::pair{b, a}}) {
+      pcoord pc = coord_diff(&src, &dst);
+      EXPECT_FALSE(std::isnan(pc.dist)) << north;
+      EXPECT_NEAR(pc.dist, 180.0, 1e-6) << north;
+    }
+    const coord walk[] = {a, b, a, b};
+    pcoord legs[4];
+    leg_walk w;
+    coord_legs(&w, walk, legs, 4);
+    for (int i = 1; i < 4; i++)
+      EXPECT_NEAR(legs[i].dist, 180.0, 1e-6) << north << " leg " << i;
+  }
+}
+
 }  // namespace

@@ -14,7 +14,8 @@
 #       and ADM files of random points
 #   web_differential.sh large     FIXGEN BRINECAST KEELREAD CLI
 #       a 980,120-point archive, a raw-valued one of 185,200 points and a
-#       1,000,000-point ADM file, in every format
+#       1,000,000-point ADM file, in every format; 16 MiB of waypoints and
+#       64 MiB of the smallest routes
 set -u
 mode=$1 fixgen=$2 brinecast=$3 keelread=$4 cli=$5
 shift 5
@@ -31,14 +32,24 @@ native() {
   [ "$prog" = keelread ] && bin=$keelread
   run_into "$input" "$dir/n" "${frozen[@]}" bash -c 'exec -a "$0" "$@"' "$prog" "$bin" "$@"
 }
-# run_into INPUT PREFIX CMD...: INPUT is a file, "pipe:FILE" (sent through
-# a pipe) or "none".
+# run_into INPUT PREFIX CMD...: INPUT is a file (or a directory),
+# "pipe:FILE" (sent through a pipe), "fifo:FILE" (through a named pipe) or
+# "none".
 run_into() {
   local input=$1 p=$2
   shift 2
   case $input in
     none) "$@" < /dev/null > "$p.out" 2> "$p.err" ;;
     pipe:*) cat "${input#pipe:}" | "$@" > "$p.out" 2> "$p.err" ;;
+    fifo:*)
+      mkfifo "$p.fifo"
+      cat "${input#fifo:}" > "$p.fifo" 2> /dev/null &
+      "$@" < "$p.fifo" > "$p.out" 2> "$p.err"
+      echo $? > "$p.status"
+      wait
+      rm -f "$p.fifo"
+      return
+      ;;
     *) "$@" < "$input" > "$p.out" 2> "$p.err" ;;
   esac
   echo $? > "$p.status"
@@ -178,6 +189,13 @@ case $mode in
     same keelread "$work/k.adm" -f csv
     same brinecast "pipe:$work/a.fsh" -q
     same keelread "pipe:$work/k.adm"
+    # A named pipe and a directory on the input: the same messages.
+    mkdir "$work/folder"
+    for prog in brinecast keelread; do
+      same $prog "$work/folder"
+    done
+    same brinecast "fifo:$work/a.fsh" -q
+    same keelread "fifo:$work/k.adm"
     # A document that cannot be written, and the input or the log closed.
     for how in '>&-' '>/dev/full' '<&-' '2>&-'; do
       for args in "-q -c" "-c" "-q -f gpx" "-h"; do
@@ -227,6 +245,26 @@ case $mode in
         flush
         points=$((points + track_points))
       done
+    done
+    # Cards of the smallest records, which make the module's memory grow
+    # in many steps and the runner's WASI calls many: 16 MiB of waypoints
+    # (270,336) and 64 MiB of routes without waypoints (3,049,472), each
+    # run in a node of its own, as a user types it.
+    {
+      echo 'archive flobs=auto'
+      for ((f = 0; f < 256; f++)); do printf 'flob\nrepeat 1056 wpt guid=0-0-0-1\n'; done
+    } > "$work/wpts.txt"
+    {
+      echo 'archive flobs=auto'
+      for ((f = 0; f < 1024; f++)); do printf 'flob\nrepeat 2978 route guid=0-0-0-2\n'; done
+    } > "$work/routes.txt"
+    for a in wpts routes; do
+      "$fixgen" "$work/$a.txt" "$work/$a.fsh" > /dev/null || exit 2
+      for args in "-q -c" "-q -f gpx"; do
+        # shellcheck disable=SC2086
+        same brinecast "$work/$a.fsh" $args
+      done
+      rm -f "$work/$a.fsh"
     done
     "$fixgen" "$work/k.txt" "$work/k.adm" || exit 2
     for args in "-f csv" "-f osm"; do

@@ -14,6 +14,19 @@
 // non-blocking mode, and the program's writes into a full pipe would fail
 // with EAGAIN instead of waiting.
 import { fstatSync, readFileSync, realpathSync, statSync, writeSync } from 'node:fs';
+import { setFlagsFromString } from 'node:v8';
+
+// Node 20 (V8 11) calls its WASI functions from the module as V8's "fast
+// API calls", which must not set off a garbage collection; but the WASI
+// layer's allocations tell V8 of their external memory, and that can start
+// one in the middle of such a call. The heap is then left inconsistent, and
+// node dies later of SIGSEGV or SIGTRAP in whatever JavaScript runs next
+// (16 MiB of waypoints, 300,000 of the smallest routes: the more calls
+// and the more the module's memory grows, the likelier; node's issue
+// 46777). Node 18's V8 has these calls off by default. Off here too,
+// before node:wasi is loaded and any module compiled; the calls then take
+// V8's ordinary path, at no cost a run can measure.
+setFlagsFromString('--no-turbo-fast-api-calls');
 
 // node:wasi announces itself as experimental on standard error, which is
 // the program's own stream here: that warning is silenced, others are not.
@@ -28,8 +41,9 @@ const { WASI } = await import('node:wasi');
 const programs = ['brinecast', 'keelread'];
 const modules = new Map();
 
-// WASI's errno for a descriptor that is not open.
+// WASI's errnos for a descriptor that is not open and for a directory.
 const ERRNO_BADF = 8;
+const ERRNO_ISDIR = 31;
 
 // Node opens /dev/null, for reading and writing, on each of descriptors 0,
 // 1 and 2 that it was started without, before any of its JavaScript runs:
@@ -63,6 +77,14 @@ export function closedAtStart() {
   return closed;
 }
 
+function isDirectory(fd) {
+  try {
+    return fstatSync(fd).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
 // Runs program `name` once with `args`, on descriptors stdin, stdout and
 // stderr of this process; returns its exit status. Each run gets a fresh
 // instance (the programs' state is their globals); the compiled module is
@@ -86,6 +108,17 @@ export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env =
         wasiFns[fn] = (f, ...rest) => (f === fd ? ERRNO_BADF : call(f, ...rest));
     }
   }
+  // A directory on a descriptor: natively a read of it fails with EISDIR
+  // ("read: Is a directory"); node's WASI gives the directory no right to
+  // be read and answers EBADF. Its reads are answered as natively.
+  [stdin, stdout, stderr].forEach((hostFd, fd) => {
+    if (closed?.has?.(fd) || !isDirectory(hostFd))
+      return;
+    for (const fn of ['fd_read', 'fd_pread']) {
+      const call = wasiFns[fn];
+      wasiFns[fn] = (f, ...rest) => (f === fd ? ERRNO_ISDIR : call(f, ...rest));
+    }
+  });
   if (now !== undefined) {
     imports.wasi_snapshot_preview1.clock_time_get = (id, precision, out) => {
       new DataView(instance.exports.memory.buffer).setBigUint64(out, BigInt(now) * 1000000000n, true);

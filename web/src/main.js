@@ -24,6 +24,9 @@ const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not
   '"RL90 FLASH FILE") nor a Garmin ADM track file (it does not begin with an ADM header).';
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
+// A message that says the memory ran out: the programs' "Cannot allocate
+// memory", the reader's, and the browser's "Array buffer allocation failed".
+const OUT_OF_MEMORY = /memory|allocat/i;
 
 let jobs = new Set();
 let card = null;
@@ -76,7 +79,7 @@ function failedToOpen(message, log, kind) {
   status('');
   layout.setCarded(false);
   const help = helpFor(message, kind, !navigator.onLine && !navigator.serviceWorker?.controller);
-  fail(message, /memory|allocate/i.test(message) && help === ACCEPTS ? NO_MEMORY : help);
+  fail(message, OUT_OF_MEMORY.test(message) && help === ACCEPTS ? NO_MEMORY : help);
   $('log').textContent = log;
 }
 
@@ -86,7 +89,7 @@ function onFailed(m, request) {
     setBusy($('downloads'), false);
     status('');
     fail(`The ${request.format.toUpperCase()} document could not be written: ${m.error}`,
-      /memory/i.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
+      OUT_OF_MEMORY.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
     return;
   }
   failedToOpen(m.error, '', null);

@@ -18,23 +18,59 @@ const TEXT = { log: 0, damage: 1, summary: 2, firstTime: 3, lastTime: 4, trackNa
 const COUNT = { waypoints: 0, routes: 1, tracks: 2, trackPoints: 3, places: 4 };
 const COLUMN = { lat: 0, lon: 1, depth: 2, temp: 3 };
 
-// The WASI functions the library's C library refers to: it never uses a
-// descriptor, so each says "bad descriptor".
 const ERRNO_BADF = 8;
-const wasiStubs = { fd_close: () => ERRNO_BADF, fd_read: () => ERRNO_BADF, fd_seek: () => ERRNO_BADF,
-  fd_write: () => ERRNO_BADF };
-
 const utf8 = new TextDecoder('utf-8');
+
+// The library ended its run as a program ends one it cannot go on with
+// (memory it could not get): its message on standard error, then
+// proc_exit. The instance is spent; `message` is what it said.
+export class ReaderExit extends Error {
+  constructor(message, status) {
+    super(message);
+    this.name = 'ReaderExit';
+    this.status = status;
+  }
+}
+
+// The WASI functions the library's C library refers to. It uses no
+// descriptor but standard error, for the message it ends with: the other
+// descriptors are "bad", standard error's writes are kept, and proc_exit
+// is thrown (ReaderExit) through the library's frames to the page's call.
+function wasiStubs(memory) {
+  let said = '';
+  const fdWrite = (fd, iovs, iovsLen, nwritten) => {
+    if (fd !== 2)
+      return ERRNO_BADF;
+    const dv = new DataView(memory().buffer);
+    let n = 0;
+    for (let k = 0; k < iovsLen; k++) {
+      const at = dv.getUint32(iovs + 8 * k, true);
+      const len = dv.getUint32(iovs + 8 * k + 4, true);
+      said += utf8.decode(new Uint8Array(memory().buffer, at, len));
+      n += len;
+    }
+    dv.setUint32(nwritten, n, true);
+    return 0;
+  };
+  return {
+    fd_close: () => ERRNO_BADF, fd_read: () => ERRNO_BADF, fd_seek: () => ERRNO_BADF, fd_write: fdWrite,
+    proc_exit: (status) => {
+      throw new ReaderExit(said.trim() || `The reader stopped with status ${status}.`, status);
+    },
+  };
+}
 
 // A fresh instance of the compiled library, with its C interface.
 export async function readerLibrary(module) {
   const imports = { wasi_snapshot_preview1: {} };
+  let instance = null;
+  const stubs = wasiStubs(() => instance.exports.memory);
   for (const { module: m, name } of WebAssembly.Module.imports(module)) {
-    if (m !== 'wasi_snapshot_preview1' || !wasiStubs[name])
+    if (m !== 'wasi_snapshot_preview1' || !stubs[name])
       throw new Error(`reader.wasm asks for ${m}.${name}`);
-    imports[m][name] = wasiStubs[name];
+    imports[m][name] = stubs[name];
   }
-  const instance = await WebAssembly.instantiate(module, imports);
+  instance = await WebAssembly.instantiate(module, imports);
   instance.exports._initialize();
   return libraryOf(instance.exports);
 }
@@ -52,6 +88,8 @@ function libraryOf(x) {
     headBytes: x.brine_file_kind_bytes(),
     kindOf(head) {
       const p = x.brine_alloc(head.length);
+      if (!p)
+        throw new RangeError('The reader could not get the memory for this file.');
       bytes().set(head, p);
       const k = x.brine_file_kind(p, head.length);
       x.brine_free(p);
@@ -61,19 +99,27 @@ function libraryOf(x) {
     // library's memory (`target` a view of `size` bytes there; it may
     // resolve later). The answer: { kind: null } for a file neither reader
     // is for; { kind, refused: true, log } when its reader refuses it (the
-    // log ends with the program's message); else the card (cardRead).
+    // log ends with the program's message) or the library ran out of
+    // memory (the log is then its message alone: the instance is spent);
+    // else the card (cardRead).
     async open(size, fill) {
       const p = x.brine_alloc(size);
       if (!p)
         throw new RangeError('The reader could not get the memory for this file.');
       await fill(new Uint8Array(x.memory.buffer, p, size));
       const kind = KIND_NAME[x.brine_file_kind(p, size)] ?? null;
-      const r = x.brine_open(p, size);
-      if (kind === null)
-        return { kind };
-      if (r === KIND.refused)
-        return { kind, refused: true, log: text(TEXT.log) };
-      return cardRead(kind);
+      try {
+        const r = x.brine_open(p, size);
+        if (kind === null)
+          return { kind };
+        if (r === KIND.refused)
+          return { kind, refused: true, log: text(TEXT.log) };
+        return cardRead(kind);
+      } catch (e) {
+        if (e instanceof ReaderExit)
+          return { kind, refused: true, log: `${e.message}\n` };
+        throw e;
+      }
     },
     close: () => x.brine_close(),
   };

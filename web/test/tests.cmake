@@ -67,7 +67,16 @@ add_test(NAME web.values
   COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/values.mjs ${CMAKE_BINARY_DIR}/web
           $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
 # The page's pure modules (and the identify rule as the page asks it of
-# the reader), by node's own test runner.
+# the reader, the list of layers on a stand-in for the document, the
+# offline version of the build), by node's own test runner.
 file(GLOB BRINE_PAGE_UNIT_TESTS ${PROJECT_SOURCE_DIR}/web/test/unit/*.test.mjs)
 add_test(NAME web.unit COMMAND ${BRINE_NODE} --test ${BRINE_PAGE_UNIT_TESTS})
 set_tests_properties(web.unit PROPERTIES ENVIRONMENT BRINE_WEB_DIR=${CMAKE_BINARY_DIR}/web)
+# Memory that runs out in the modules (built with a small memory for this
+# test): the programs' message and status 1 through the node runner, the
+# reader's refusal with it, and the page's advice on memory.
+add_test(NAME web.out_of_memory
+  COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/out_of_memory.mjs ${BRINE_WASM_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/web $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread>
+          ${PROJECT_SOURCE_DIR}/tests/data)
+set_tests_properties(web.out_of_memory PROPERTIES TIMEOUT 300 PROCESSORS 2)
