@@ -176,20 +176,10 @@ async function keyboardCase() {
   const shapes = stops.filter((s) => ['path', 'circle', 'g', 'svg'].includes(s.tag));
   check(shapes.length === 4 && shapes.every((s) => s.role === 'button' && /^Waypoint /.test(s.name)),
     'the map\'s shapes that are tab stops are its four waypoints, as buttons', JSON.stringify(shapes));
-  // Enter on a waypoint opens its popup; Escape closes it, the focus stays.
-  const first = page.locator('#map path[role=button]').first();
-  await first.focus();
-  const name = await first.getAttribute('aria-label');
-  await page.keyboard.press('Enter');
-  await page.waitForSelector('.leaflet-popup-content');
-  check(name.endsWith((await page.textContent('.leaflet-popup-content strong'))), 'Enter on a waypoint opens its popup', name);
-  await page.keyboard.press('Escape');
-  check(await popupGone(page), 'Escape closes it');
-  check(await page.evaluate(() => document.activeElement.getAttribute('role') === 'button' && document.activeElement.tagName === 'path'),
-    'the focus is on the waypoint again');
   // A popup opened from the list, Escape with the focus on the search box,
   // then with the focus in the popup itself: closed, the focus back on the
-  // list's button.
+  // list's button. (Before the map has had the focus: Leaflet's own Escape
+  // works only while it has.)
   for (const where of ['search', 'popup']) {
     await page.click('#waypoints button >> nth=1');
     await page.waitForSelector('.leaflet-popup-content');
@@ -203,6 +193,17 @@ async function keyboardCase() {
       check(await page.evaluate(() => document.activeElement.textContent === 'Friedrichsort'), 'the focus back on the list\'s button',
         await page.evaluate(() => document.activeElement.outerHTML.slice(0, 80)));
   }
+  // Enter on a waypoint opens its popup; Escape closes it, the focus stays.
+  const first = page.locator('#map path[role=button]').first();
+  await first.focus();
+  const name = await first.getAttribute('aria-label');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.leaflet-popup-content');
+  check(name.endsWith((await page.textContent('.leaflet-popup-content strong'))), 'Enter on a waypoint opens its popup', name);
+  await page.keyboard.press('Escape');
+  check(await popupGone(page), 'Escape closes it');
+  check(await page.evaluate(() => document.activeElement.getAttribute('role') === 'button' && document.activeElement.tagName === 'path'),
+    'the focus is on the waypoint again');
   // A save: the focus is on the button pressed once the document is written.
   for (const format of ['gpx', 'csv']) {
     await page.focus(`#downloads button[data-format=${format}]`);
