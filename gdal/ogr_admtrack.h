@@ -177,7 +177,7 @@ class OGRAdmDataSource final : public GDALDataset
     bool Open(GDALOpenInfo* oi);
     int GetLayerCount() override { return 1; }
     OGRLayer* GetLayer(int i) override { return i == 0 ? m_layer.get() : nullptr; }
-    int TestCapability(const char*) override { return FALSE; }
+    int TestCapability(const char* cap) override { return brine_gdal::dataset_capability(this, cap); }
 };
 
 }  // namespace brine_adm

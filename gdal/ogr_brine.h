@@ -51,6 +51,11 @@ bool depth_as_z(GDALOpenInfo* oi);
 // The open options of both drivers.
 extern const char* const open_option_list;
 
+// A dataset's capabilities: ODsCZGeometries where one of its layers has
+// points with Z (the depth, unless DEPTH_AS_Z=NO), as GDAL's harness
+// expects of a layer whose features are 3D; nothing else (read-only).
+int dataset_capability(GDALDataset* ds, const char* cap);
+
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();
 

@@ -503,7 +503,7 @@ class OGRFshDataSource final : public GDALDataset
     {
         return i >= 0 && i < GetLayerCount() ? m_layers[static_cast<size_t>(i)].get() : nullptr;
     }
-    int TestCapability(const char*) override { return FALSE; }
+    int TestCapability(const char* cap) override { return brine_gdal::dataset_capability(this, cap); }
 };
 
 }  // namespace brine_fsh

@@ -110,6 +110,16 @@ bool within_max_features(const char* path, const char* layer, uint64_t count, ui
     return false;
 }
 
+int dataset_capability(GDALDataset* ds, const char* cap)
+{
+    if (!EQUAL(cap, ODsCZGeometries))
+        return FALSE;
+    for (int i = 0; i < ds->GetLayerCount(); i++)
+        if (ds->GetLayer(i)->TestCapability(OLCZGeometries))
+            return TRUE;
+    return FALSE;
+}
+
 OGRSpatialReference* wgs84_srs()
 {
     static OGRSpatialReference* srs = [] {

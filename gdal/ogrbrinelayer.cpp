@@ -31,6 +31,10 @@ int OGRBrineLayer::TestCapability(const char* cap)
         return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
     if (EQUAL(cap, OLCFastGetExtent))
         return TRUE;
+    // The point layers' Z is the depth; 2D layers (the lines, the points
+    // with DEPTH_AS_Z=NO) have none.
+    if (EQUAL(cap, OLCZGeometries))
+        return wkbHasZ(m_poFeatureDefn->GetGeomType());
     if (EQUAL(cap, OLCFastGetArrowStream))
         return ArrowSource() != nullptr && m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
     return EQUAL(cap, OLCRandomRead) || EQUAL(cap, OLCStringsAsUTF8);

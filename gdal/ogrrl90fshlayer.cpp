@@ -171,11 +171,14 @@ void OGRFshRouteLayer::Fill(Sink& s)
     for (const coord& p : c)
         line->addPoint(p.lon, p.lat);
     s.set_int(m_fl.points, line->getNumPoints());
-    // A route of one waypoint (or of one place) has no line: an
-    // empty one, as GDAL's GPX driver gives a route without points.
-    if (!rb.spread())
-        line->empty();
     s.set_int(m_fl.guid_count, r->hdr.guid_cnt);
+    // A route of one waypoint (or of one place) has no line: a null
+    // geometry, which every writer keeps, where an empty line stops
+    // LIBKML ("a linestring should have at least 2 points").
+    if (!rb.spread()) {
+        delete line;
+        return;
+    }
     line->assignSpatialReference(brine_gdal::wgs84_srs());
     s.set_geometry(line);
 }

@@ -47,8 +47,9 @@ void OGRFshTrackLayer::Fill(Sink& s)
             continue;
         // A segment of one written point (or of one place) is no part
         // of the line; its points stay in track_points. A track of
-        // such segments only has an empty geometry. Its points are
-        // not converted: a meta may name such a segment 255 times.
+        // such segments only has a null geometry (as a route of one
+        // place). Its points are not converted: a meta may name such a
+        // segment 255 times.
         raw_box sb;
         points += fsh_tseg_written(&seg, &sb);
         if (!sb.spread())
@@ -76,6 +77,10 @@ void OGRFshTrackLayer::Fill(Sink& s)
     }
     s.set_int(m_fl.points, points);
     s.set_int(m_fl.segments, m_m.guid_cnt);
+    if (ml->IsEmpty()) {
+        delete ml;
+        return;
+    }
     ml->assignSpatialReference(brine_gdal::wgs84_srs());
     s.set_geometry(ml);
 }

@@ -74,6 +74,10 @@ TEST(CorrectlyRounded, OverTheArgumentsOfTheGeodesy)
   correctly_rounded("atan", [](rng& r) { return r.in(-1e6, 1e6); }, cr_atan, [](__float128 x) { return atanq(x); });
   correctly_rounded("acos", [](rng& r) { return r.in(-1, 1); }, cr_acos, [](__float128 x) { return acosq(x); });
   correctly_rounded("acos", [](rng& r) { return 1 - r.in(0, 1e-8); }, cr_acos, [](__float128 x) { return acosq(x); });
+  correctly_rounded("acos", [](rng& r) { return 1 - r.in(0, 0x1p-15); }, cr_acos, [](__float128 x) { return acosq(x); });
+  correctly_rounded("sin", [](rng& r) { return r.in(-1e-2, 1e-2) * DEG; }, cr_sin, [](__float128 x) { return sinq(x); });
+  correctly_rounded("sin", [](rng& r) { return r.in(-0x1p-6, 0x1p-6); }, cr_sin, [](__float128 x) { return sinq(x); });
+  correctly_rounded("cos", [](rng& r) { return r.in(-0x1p-6, 0x1p-6); }, cr_cos, [](__float128 x) { return cosq(x); });
   const double half_e = 0.04090947;  // about e/2 of WGS84, as pow's exponent
   correctly_rounded(
       "pow", [](rng& r) { double s = 0.0818 * std::sin(r.in(-1.6, 1.6)); return (1 - s) / (1 + s); },
@@ -152,6 +156,23 @@ const std::vector<fast_case>& fast_cases()
       {"cos", [](rng& r) { return std::pair{r.in(-180, 180) * DEG, 0.0}; },
        [](double x, double, cr_approx* a) { return cr_cos_approx(x, a); }, [](double x, double) { return cr_cos(x); },
        [](double x, double) { return cosq(x); }},
+      // The short series: the legs' angles between neighbouring positions
+      // (up to 2^-7 radians, and as small as a centimetre), and their
+      // cosine sums next to 1 (1 - 2^-16 up to the last doubles below 1).
+      {"sin", [](rng& r) { return std::pair{std::ldexp(r.in(-1, 1), -7 - static_cast<int>(r.in(0, 30))), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_sin_approx(x, a); }, [](double x, double) { return cr_sin(x); },
+       [](double x, double) { return sinq(x); }},
+      {"cos", [](rng& r) { return std::pair{std::ldexp(r.in(-1, 1), -7 - static_cast<int>(r.in(0, 30))), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_cos_approx(x, a); }, [](double x, double) { return cr_cos(x); },
+       [](double x, double) { return cosq(x); }},
+      {"acos",
+       [](rng& r) {
+         double u = r.unit();
+         return std::pair{u < 0.5 ? 1 - std::ldexp(r.unit(), -16 - static_cast<int>(r.in(0, 36)))
+                                  : 1 - std::floor(r.in(1, 4096)) * 0x1p-53, 0.0};
+       },
+       [](double x, double, cr_approx* a) { return cr_acos_approx(x, a); }, [](double x, double) { return cr_acos(x); },
+       [](double x, double) { return acosq(x); }},
       {"atan", [](rng& r) { return std::pair{std::exp(r.in(-5, 5)) * (r.unit() < 0.5 ? -1 : 1), 0.0}; },
        [](double x, double, cr_approx* a) { return cr_atan_approx(x, a); }, [](double x, double) { return cr_atan(x); },
        [](double x, double) { return atanq(x); }},
