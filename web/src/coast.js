@@ -234,6 +234,9 @@ export function addCoast(map) {
     })
     .catch(() => false);
   const loaded = got('land.bin', (bytes) => canvas.setLand(landOf(bytes)));
-  got('coast-index.bin', (bytes) => canvas.setIndex(coastIndexOf(bytes)));
+  // The squares come from a host: a page opened from the disk (the page in
+  // one file) has none, and draws Natural Earth's coast at every scale.
+  if (location.protocol !== 'file:')
+    got('coast-index.bin', (bytes) => canvas.setIndex(coastIndexOf(bytes)));
   return { loaded, canvas };
 }
