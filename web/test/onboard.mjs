@@ -348,7 +348,12 @@ async function profileCase() {
     await b.page.goto(server.url);
     await choose(b.page, input);
     for (const unit of ['m', 'ft']) {
+      // (On a phone the settings are folded behind their button.)
+      if (!(await b.page.isVisible('#unit-depth')))
+        await b.page.click('#settings-box > summary');
       await b.page.selectOption('#unit-depth', unit);
+      if (await b.page.evaluate(() => document.getElementById('settings-box').open && matchMedia('(max-width: 760px)').matches))
+        await b.page.click('#settings-box > summary');
       await b.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       const { labels, size } = await b.page.evaluate(() => ({ labels: window.brine.profile.labels,
         size: [document.getElementById('profile').clientWidth, document.getElementById('profile').clientHeight] }));
