@@ -37,7 +37,18 @@ cat > "$work/bin/id" << 'EOF'
 [ "$*" = -u ] && { echo 0; exit 0; }
 exec /usr/bin/id "$@"
 EOF
+# The tests group builds GDAL's harness where its cache has none for the
+# installed libgdal: here a cache that holds one, built for the libgdal
+# that the stand-ins report (gdal-config's version, dpkg-query's answer).
+cat > "$work/bin/gdal-config" << 'EOF'
+#!/bin/sh
+echo 3.6.2
+EOF
 chmod +x "$work/bin/"*
+mkdir -p "$work/cache/test_ogrsf-3.6.2"
+printf '#!/bin/sh\n' > "$work/cache/test_ogrsf-3.6.2/test_ogrsf"
+chmod +x "$work/cache/test_ogrsf-3.6.2/test_ogrsf"
+echo "install ok installed" > "$work/cache/test_ogrsf-3.6.2/built-for"
 
 fail=0
 #   state of one package (gpsbabel) | installed? (yes: nothing is installed)
@@ -57,7 +68,7 @@ for c in "${CASES[@]}"; do
   IFS='|' read -r state installed <<< "$c"
   printf '*|install ok installed\ngpsbabel|%s\n' "$state" > "$work/table"
   : > "$work/apt"
-  out=$(STATUS_TABLE=$work/table APT_LOG=$work/apt PATH="$work/bin:$PATH" sh "$script" tests 2>&1)
+  out=$(STATUS_TABLE=$work/table APT_LOG=$work/apt BRINE_CI_CACHE=$work/cache PATH="$work/bin:$PATH" sh "$script" tests 2>&1)
   status=$?
   if [ "$installed" = yes ]; then
     want_out="install-deps: everything is installed"

@@ -26,7 +26,7 @@ gdal.UseExceptions()
 fiona.supported_drivers["RL90FSH"] = "r"
 fixgen, data, cards = sys.argv[1], sys.argv[2], int(sys.argv[3])
 bad = []
-seen = {"features": 0, "empty lines": 0}
+seen = {"features": 0, "null lines": 0}
 
 
 def check(cond, what):
@@ -44,12 +44,13 @@ def check_card(case, path):
             seen["features"] += 1
             g = f.GetGeometryRef()
             where = "%s %s fid %d" % (case, name, f.GetFID())
+            # A route or track with nothing to draw has a null geometry
+            # (an empty one stops LIBKML); a point always has one.
             if g is None:
-                bad.append(where + ": no geometry")
+                check(name in ("routes", "tracks"), where + ": no geometry")
+                seen["null lines"] += 1
                 continue
-            if g.IsEmpty():
-                seen["empty lines"] += 1
-                continue
+            check(not g.IsEmpty(), where + ": an empty geometry")
             if g.GetGeometryType() in (ogr.wkbPoint, ogr.wkbPoint25D):
                 check(all(math.isfinite(v) for v in g.GetPoint()), where + ": point %s" % g.ExportToWkt())
             check(g.IsValid(), where + ": not valid: %s" % g.ExportToWkt()[:200])
@@ -70,7 +71,9 @@ def check_card(case, path):
             bad.append("%s %s: GeoPandas: %s: %s" % (case, name, type(x).__name__, x))
             continue
         check(len(df) == n, "%s %s: GeoPandas reads %d rows of %d" % (case, name, len(df), n))
-        check(bool(df.geometry.is_valid.all()), "%s %s: Shapely finds a geometry not valid" % (case, name))
+        # Shapely calls a missing geometry not valid: the null lines are
+        # counted above.
+        check(bool(df.geometry.dropna().is_valid.all()), "%s %s: Shapely finds a geometry not valid" % (case, name))
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -164,8 +167,8 @@ rwpt guid=0-8-1-3 north=100003000 east=20000000 name="North" cmt=""
               g.GetPoint(0)[1 - due] != g.GetPoint(1)[1 - due],
               "straight lines: route %s: %s" % (name, g.ExportToWkt() if g is not None else None))
 
-print("%d fixtures and %d generated cards: %d features (%d empty lines), %d problems" %
-      (fixtures, cards, seen["features"], seen["empty lines"], len(bad)))
+print("%d fixtures and %d generated cards: %d features (%d null lines), %d problems" %
+      (fixtures, cards, seen["features"], seen["null lines"], len(bad)))
 for b in bad[:40]:
     print("FAIL", b)
 sys.exit(1 if bad else 0)

@@ -9,6 +9,8 @@ import { createMap } from './map.js';
 import { createProfile } from './profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
+import { csbPanel } from './csb_form.js';
+import { CSB } from './csb_document.js';
 import { legend } from './depth_colours.js';
 import { onboard } from './onboard.js';
 import { helpFor, ACCEPTS } from './advice.js';
@@ -137,6 +139,7 @@ function showCard(m) {
     waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
+  csb.show(m.kind);
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     setTimeout(() => card === m && showFigures(m));
@@ -156,25 +159,32 @@ function showFigures(m) {
   document.body.dataset.state = 'shown';
 }
 
-function requestDocument(format) {
+function requestDocument(format, vessel) {
   $('error').hidden = true;
   setBusy($('downloads'), true);
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
-  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format });
+  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format, vessel });
 }
+// The CSB button of an ADM file, with the vessel form (csb_form.js).
+const csb = csbPanel($('downloads'), { request: (vessel) => requestDocument(CSB.format, vessel), save });
 
 function onDocument(m) {
   setBusy($('downloads'), false);
   timings.document = performance.now() - timings.documentAsked;
   timings.documentRan = m.ran;
   if (m.status !== 0) {
+    // A vessel file that csbcast refuses is shown in its form.
+    if (m.format === CSB.format && csb.refused(lastLine(m.log))) {
+      status('');
+      return;
+    }
     // The file changed since it was opened, or the program ran out of
     // memory: what it wrote is not the whole document and is not saved.
     onFailed({ error: lastLine(m.log) || `status ${m.status}` }, { type: REQUEST.DOCUMENT, format: m.format });
     return;
   }
-  const name = documentName(card.name, m.format);
+  const name = documentName(card.name, m.format === CSB.format ? CSB.extension : m.format);
   status(`${name} written: ${megabytes(m.blob.size)}`);
   save(m.blob, name);
 }

@@ -1,5 +1,5 @@
 // The WebAssembly modules beside the page (brinecast.wasm, keelread.wasm,
-// reader.wasm), each fetched and compiled once per worker (later workers
+// csbcast.wasm, reader.wasm), each fetched and compiled once per worker (later workers
 // get the bytes from the browser's cache).
 const compiled = new Map();
 

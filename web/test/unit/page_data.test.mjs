@@ -39,6 +39,14 @@ test('distances along: a minute of latitude is a nautical mile; none across a se
   want.forEach((m, i) => assert.ok(Math.abs(d[i] - m) < 0.5, `point ${i}: ${d[i]} m, want ${m}`));
 });
 
+test('distances along: a place logged again and again (a boat at anchor) adds nothing', () => {
+  // The latitude where the law of cosines makes 0.1 m of two identical
+  // positions; the page's legs, as the listing's now, are 0.
+  const lat = Float64Array.from([57.89128804, 57.89128804, 57.89128804, 57.89128804]);
+  const lon = Float64Array.from([-32.35150361, -32.35150361, -32.35150361, -32.35150361]);
+  assert.deepEqual([...trackDistances(lat, lon, { start: 0, points: 4, segments: [0] })], [0, 0, 0, 0]);
+});
+
 // A topology of two polygons, the second with a hole, as world-atlas
 // gives its land (arcs in degrees, unquantized here).
 const TOPOLOGY = {
