@@ -6,8 +6,9 @@
 //
 // CASE:
 //   axe       axe-core (npm, as playwright-core) finds no violation at
-//             390 x 844 and 1366 x 768, before a file and with the sample
-//             shown, and with a waypoint's popup open
+//             390 x 844 and 1366 x 768, by day and in night mode: before a
+//             file, with the sample shown, with a waypoint's popup open,
+//             and with the ADM sample and the CSB button's form open
 //   layout    before a file the chooser and the promise are in view; with
 //             the sample shown, on a laptop the map and the profile fill
 //             the window under a slim bar with the summary, the figures
@@ -85,6 +86,13 @@ async function axeCase() {
       await page.waitForFunction(() => getComputedStyle(document.querySelector('.leaflet-popup')).opacity === '1');
       v = await violations(page);
       check(v.length === 0, `${what}, a waypoint's popup open: no violation`, v.join('\n  '));
+      // An ADM file, with the CSB button's vessel form open, all of it.
+      await choose(page, fixture('adm_sample'));
+      await page.waitForTimeout(300);
+      await page.click('#downloads button[data-format=csb]');
+      await page.click('#csb-vessel summary');
+      v = await violations(page);
+      check(v.length === 0, `${what}, the ADM sample with the CSB form open: no violation`, v.join('\n  '));
       check(errors.length === 0, `${what}: no error in the page`, errors.join('; '));
       await close();
     }
