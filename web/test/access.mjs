@@ -61,7 +61,9 @@ function inView(box, viewport) {
 async function violations(page) {
   if (!(await page.evaluate(() => 'axe' in window)))
     await page.addScriptTag({ content: AXE });
-  const found = await page.evaluate(() => axe.run(document).then((r) => r.violations.map((v) =>
+  // With the check of touch targets' size too (off in axe-core's defaults,
+  // on in Lighthouse's).
+  const found = await page.evaluate(() => axe.run(document, { rules: { 'target-size': { enabled: true } } }).then((r) => r.violations.map((v) =>
     `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`)));
   return found;
 }
