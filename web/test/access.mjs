@@ -149,6 +149,8 @@ async function layoutCase() {
     check(await page.isHidden('#settings'), 'phone: the settings folded into the bar\'s button');
     await page.click('#settings-box summary');
     check(await page.isVisible('#unit-depth'), 'phone: the bar\'s button opens the settings');
+    check(inView(await page.locator('#settings').boundingBox(), PHONE), 'phone: the settings\' panel whole on the screen',
+      JSON.stringify(await page.locator('#settings').boundingBox()));
     await close();
   }
 }
