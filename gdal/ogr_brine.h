@@ -51,6 +51,12 @@ bool depth_as_z(GDALOpenInfo* oi);
 // The open options of both drivers.
 extern const char* const open_option_list;
 
+// Why a driver declines a file, under CPL_DEBUG: `driver` as the debug
+// category, the text as printf makes it. A client that asks again for the
+// same file (ogrinfo asks for update first, then read-only) is not told
+// the same reason again: a driver's line is left out when it is its last.
+void debug_reason(const char* driver, const char* fmt, ...) CPL_PRINT_FUNC_FORMAT(2, 3);
+
 // A dataset's capabilities: ODsCZGeometries where one of its layers has
 // points with Z (the depth, unless DEPTH_AS_Z=NO), as GDAL's harness
 // expects of a layer whose features are 3D; nothing else (read-only).
