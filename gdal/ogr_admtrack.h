@@ -165,6 +165,8 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
 
   public:
     OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f, bool depth_z);
+    // The points whose position lies off the globe (null geometries).
+    uint32_t m_off_globe = 0;
     void ResetReading() override { m_iNext = 0; }
     OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
     OGRFeature* GetFeature(GIntBig fid) override { return fid >= 0 && fid < m_nFeatures ? Build(fid) : nullptr; }

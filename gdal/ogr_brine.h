@@ -65,6 +65,17 @@ int dataset_capability(GDALDataset* ds, const char* cap);
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();
 
+// A position that lies on the globe: latitude within ±90°, longitude
+// within ±180°. The files' raw values reach beyond (an ADM latitude of
+// 114°, an archive's easting of -2^31 at -180.0000000838°), and GDAL's
+// writers refuse such a position ("Latitude 114.208335 is invalid" from
+// GPX and KML): a point off the globe has a null geometry, its fields
+// kept, with one warning for its layer.
+inline bool on_globe(double lon, double lat)
+{
+    return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+}
+
 // Grows an envelope by a point.
 inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)
 {

@@ -124,7 +124,9 @@ with tempfile.TemporaryDirectory() as work:
         if not (len(rows) == pg["points"] == points):
             failures.append("%s: track points: keelread %d, the page %d, the driver %d" %
                             (case, len(rows), pg["points"], points))
-        warned = [m for cls, m in messages if cls == gdal.CE_Warning]
+        # The driver's own warning of positions off the globe is not a
+        # part left out (tests/gdal/off_globe.py).
+        warned = [m for cls, m in messages if cls == gdal.CE_Warning and "off the globe" not in m]
         want = [l.replace("keelread: ", path + ": ", 1).replace("; none written", "; none read") for l in said]
         if pg["damage"] != said or warned != want:
             failures.append("%s: keelread says %r, the page %r, the driver %r" % (case, said, pg["damage"], warned))
