@@ -84,7 +84,12 @@ OGRFeature* OGRFshLayer::GetFeature(GIntBig fid)
     // on where it was.
     const fsh_cursor c = m_c;
     const GIntBig next = m_iNext;
-    OGRFeature* feat = Find(fid);
+    OGRFeature* feat;
+    try {
+        feat = Find(fid);
+    } catch (const std::bad_alloc&) {
+        feat = OutOfMemory();
+    }
     m_c = c;
     m_iNext = next;
     return feat;
@@ -126,7 +131,7 @@ void OGRFshWaypointLayer::Fill(Sink& s)
 }
 
 bool OGRFshWaypointLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
-void OGRFshWaypointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { FillBatch(this, b, max); }
+bool OGRFshWaypointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 // ---------------------------------------------------------------------
 OGRFshRouteLayer::OGRFshRouteLayer(std::shared_ptr<fsh_source> a)
@@ -184,6 +189,7 @@ void OGRFshRouteLayer::Fill(Sink& s)
 }
 
 bool OGRFshRouteLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
+bool OGRFshRouteLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 // ---------------------------------------------------------------------
 OGRFshRoutePointLayer::OGRFshRoutePointLayer(std::shared_ptr<fsh_source> a)
@@ -234,7 +240,7 @@ void OGRFshRoutePointLayer::Fill(Sink& s)
 }
 
 bool OGRFshRoutePointLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
-void OGRFshRoutePointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { FillBatch(this, b, max); }
+bool OGRFshRoutePointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 void OGRFshRoutePointLayer::ResetReading()
 {
