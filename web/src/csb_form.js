@@ -186,7 +186,21 @@ export function csbPanel(downloads, { request, save, storage = globalThis.localS
 
   // The vessel file as the browser keeps it: its text, and its value when
   // it reads as JSON.
-  let stored = storage?.getItem(KEY) ?? null;
+  // A browser whose storage is off (or full) still writes the document:
+  // the vessel file is then kept for this visit only.
+  const keep = (text) => {
+    try {
+      storage?.setItem(KEY, text);
+    } catch {
+      // kept in `stored` only
+    }
+  };
+  let stored = null;
+  try {
+    stored = storage?.getItem(KEY) ?? null;
+  } catch {
+    stored = null;
+  }
   let base = {};
   let imported = null;  // a file's own text, while the form is as it left it
   let edited = false;
@@ -226,7 +240,7 @@ export function csbPanel(downloads, { request, save, storage = globalThis.localS
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     stored = current();
-    storage?.setItem(KEY, stored);
+    keep(stored);
     close();
     request(stored);
   });

@@ -6,8 +6,9 @@
 //
 // CASE:
 //   axe       axe-core (npm, as playwright-core) finds no violation at
-//             390 x 844 and 1366 x 768, before a file and with the sample
-//             shown, and with a waypoint's popup open
+//             390 x 844 and 1366 x 768, by day and in night mode: before a
+//             file, with the sample shown, with a waypoint's popup open,
+//             and with the ADM sample and the CSB button's form open
 //   layout    before a file the chooser and the promise are in view; with
 //             the sample shown, on a laptop the map and the profile fill
 //             the window under a slim bar with the summary, the figures
@@ -60,7 +61,9 @@ function inView(box, viewport) {
 async function violations(page) {
   if (!(await page.evaluate(() => 'axe' in window)))
     await page.addScriptTag({ content: AXE });
-  const found = await page.evaluate(() => axe.run(document).then((r) => r.violations.map((v) =>
+  // With the check of touch targets' size too (off in axe-core's defaults,
+  // on in Lighthouse's).
+  const found = await page.evaluate(() => axe.run(document, { rules: { 'target-size': { enabled: true } } }).then((r) => r.violations.map((v) =>
     `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`)));
   return found;
 }
@@ -85,6 +88,13 @@ async function axeCase() {
       await page.waitForFunction(() => getComputedStyle(document.querySelector('.leaflet-popup')).opacity === '1');
       v = await violations(page);
       check(v.length === 0, `${what}, a waypoint's popup open: no violation`, v.join('\n  '));
+      // An ADM file, with the CSB button's vessel form open, all of it.
+      await choose(page, fixture('adm_sample'));
+      await page.waitForTimeout(300);
+      await page.click('#downloads button[data-format=csb]');
+      await page.click('#csb-vessel summary');
+      v = await violations(page);
+      check(v.length === 0, `${what}, the ADM sample with the CSB form open: no violation`, v.join('\n  '));
       check(errors.length === 0, `${what}: no error in the page`, errors.join('; '));
       await close();
     }
@@ -139,6 +149,8 @@ async function layoutCase() {
     check(await page.isHidden('#settings'), 'phone: the settings folded into the bar\'s button');
     await page.click('#settings-box summary');
     check(await page.isVisible('#unit-depth'), 'phone: the bar\'s button opens the settings');
+    check(inView(await page.locator('#settings').boundingBox(), PHONE), 'phone: the settings\' panel whole on the screen',
+      JSON.stringify(await page.locator('#settings').boundingBox()));
     await close();
   }
 }
