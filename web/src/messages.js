@@ -5,6 +5,7 @@
 //   page -> worker
 //     OPEN      { file }                    read the file for the map
 //     DOCUMENT  { file, kind, format }      write one document for download
+//                                           (format 'log': the program's whole log)
 //   worker -> page
 //     PROGRESS  { phase, read, total, written }
 //     OPENED    { card }                    the card (reader.js), its arrays transferred

@@ -101,22 +101,31 @@ async function cardAnswer(file) {
 // built from parts of 8 MiB, each copied once from the program's memory.
 const PART = 8 << 20;
 
+// The format 'log' is the program's standard error (its whole log) as it
+// writes it with a document, which is dropped. A document is written with
+// the log off (brinecast -q: the same document; the page shows only the
+// program's last message, and a long log is 8 times a card of the
+// smallest records).
 async function documentAnswer(file, kind, format) {
   const program = kind === 'adm' ? 'keelread' : 'brinecast';
-  const p = progressReporter(`Writing ${format.toUpperCase()}`, file.size);
+  const log = format === 'log';
+  const p = progressReporter(`Writing ${log ? 'the log' : format.toUpperCase()}`, file.size);
   const t0 = performance.now();
   const parts = documentParts(PART, (bytes) => new Blob([bytes]));
-  const { status, stderr } = await run(program, ['-f', format], file, {
+  const take = (bytes) => {
+    p.wrote(bytes.length);
+    parts.push(bytes);
+  };
+  const args = log ? ['-f', 'osm'] : program === 'brinecast' ? ['-q', '-f', format] : ['-f', format];
+  const { status, stderr } = await run(program, args, file, {
     onRead: p.onRead,
-    onStdout: (bytes) => {
-      p.wrote(bytes.length);
-      parts.push(bytes);
-    },
+    onStdout: log ? () => {} : take,
+    onStderr: log ? take : undefined,
   });
   const blobs = parts.finish();
   const ran = performance.now() - t0;
   /* global BRINE_FORMATS */
-  const { type } = BRINE_FORMATS[program].find((f) => f.name === format);
+  const type = log ? 'text/plain' : BRINE_FORMATS[program].find((f) => f.name === format).type;
   return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 
