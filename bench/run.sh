@@ -117,7 +117,7 @@ for fmt in gpx osm csv; do
     "$(least "${ws[@]}")" "$w" "$(least "${floors[@]}")" "$floor" "$(awk -v a="$w" -v b="$floor" 'BEGIN { print a / b }')"
   read -r _ m < <(best "$work/big.fsh" "$build/src/brinecast" -q -f $fmt)
   read -r w4 _ < <(best "$work/huge.fsh" "$build/src/brinecast" -q -f $fmt)
-  case $fmt in gpx) target=1.10 ;; osm) target=1.15 ;; csv) target=1.60 ;; esac
+  case $fmt in gpx) target=0.85 ;; osm) target=0.90 ;; csv) target=1.05 ;; esac
   row "brinecast -f $fmt" "$w" "$big_points" "$bytes" "$m" "$size" "$floor" "$target" "$w4"
   results+=("$fmt $w $floor $target $w4 $m $conv")
   [ $fmt = gpx ] || rm -f "$work/big.$fmt"

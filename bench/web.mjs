@@ -152,4 +152,4 @@ if (small) {
   console.log(`  the card's own private memory: median ${mib(own)} MiB, ${(own / 1024 / input).toFixed(1)}x the input`);
 }
 console.log(`GPX download:           median ${times(median('gpx'))} s (program in the worker ${times(median('ran'))} s); ` +
-  `native ${times(nat)} s: ${(median('gpx') / nat).toFixed(2)}x (target 2x)`);
+  `native ${times(nat)} s: ${(median('gpx') / nat).toFixed(2)}x (target 1.5x)`);

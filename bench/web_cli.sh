@@ -8,7 +8,9 @@
 # module's compilation included). The two take turns on one core
 # (BENCH_CPU, default 2), seven times, in CPU seconds (user + system, all
 # of node's threads); the min and the median of each are printed, and the
-# runner's median against native's, target 1.4x. Where a run misses it,
+# runner's median against native's beside its target: 1.4x for brinecast
+# on the benchmark archive, 1.2x on the same card four times over, 2x for
+# keelread. Where a run misses it,
 # what the runner's time is spent on: node's start with the module's
 # compilation and instantiation (the runner printing the program's help,
 # which converts nothing), the conversion itself beside native's, and the
@@ -37,6 +39,11 @@ least() { printf '%s\n' "$@" | sort -g | head -n 1; }
 printf 'archive flobs=auto\ngenerate waypoints=300 tracks=54 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' \
   > "$work/big.txt"
 "$build/fixgen" "$work/big.txt" "$work/big.fsh" > /dev/null
+# The same card four times over (216 tracks): where node's start and the
+# module's compilation weigh less.
+printf 'archive flobs=auto\ngenerate waypoints=300 tracks=216 segments=4 points=4630 routes=5 route_wpts=20 seed=42\n' \
+  > "$work/huge.txt"
+"$build/fixgen" "$work/huge.txt" "$work/huge.fsh" > /dev/null
 printf 'adm\nfield type=0x2c text="bench"\nfield type=0x2d int=1000000 size=4\nfield type=0x30 int=points size=4\npoints 1000000 seed=1\n' \
   > "$work/big.adm.txt"
 "$build/fixgen" "$work/big.adm.txt" "$work/big.adm"
@@ -52,12 +59,15 @@ for prog in brinecast keelread; do
   done
   eval "start_$prog=$(median "${s[@]}")"
 done
-printf '%-22s %17s %17s %8s %7s\n' run "native min/med s" "runner min/med s" "run/nat" target
+printf '%-26s %17s %17s %8s %7s\n' run "native min/med s" "runner min/med s" "run/nat" target
 fails=0
-for run in "brinecast -q -f gpx" "brinecast -q -f osm" "brinecast -q -f csv" "keelread -f osm" "keelread -f csv"; do
+# run | input | target of the runner's median over native's
+for row in "brinecast -q -f gpx|big.fsh|1.4" "brinecast -q -f osm|big.fsh|1.4" "brinecast -q -f csv|big.fsh|1.4" \
+           "brinecast -q -f gpx|huge.fsh|1.2" "brinecast -q -f osm|huge.fsh|1.2" "brinecast -q -f csv|huge.fsh|1.2" \
+           "keelread -f osm|big.adm|2.0" "keelread -f csv|big.adm|2.0"; do
+  IFS='|' read -r run card target <<< "$row"
   read -r prog args <<< "$run"
-  in=$work/big.fsh
-  [ "$prog" = keelread ] && in=$work/big.adm
+  in=$work/$card
   ns=() ws=()
   for _ in 1 2 3 4 5 6 7; do
     # shellcheck disable=SC2086
@@ -68,12 +78,14 @@ for run in "brinecast -q -f gpx" "brinecast -q -f osm" "brinecast -q -f csv" "ke
   n=$(median "${ns[@]}") w=$(median "${ws[@]}")
   start=start_$prog
   missed=0
-  awk -v r="$run" -v n0="$(least "${ns[@]}")" -v n="$n" -v w0="$(least "${ws[@]}")" -v w="$w" -v s="${!start}" 'BEGIN {
+  label=$run
+  [ "$card" = huge.fsh ] && label="$run (4x)"
+  awk -v r="$label" -v n0="$(least "${ns[@]}")" -v n="$n" -v w0="$(least "${ws[@]}")" -v w="$w" -v s="${!start}" -v t="$target" 'BEGIN {
       x = w / n
-      printf "%-22s %8.3f %8.3f %8.3f %8.3f %7.2fx %6.2fx%s\n", r, n0, n, w0, w, x, 1.4, (x <= 1.4) ? "" : " MISSED"
-      if (x > 1.4)
+      printf "%-26s %8.3f %8.3f %8.3f %8.3f %7.2fx %6.2fx%s\n", r, n0, n, w0, w, x, t, (x <= t) ? "" : " MISSED"
+      if (x > t)
         printf "        spent: node start, compilation, instantiation %.3f s; the conversion in the module %.3f s, %.2fx native'"'"'s %.3f s\n", s, w - s, (w - s) / n, n
-      exit !(x <= 1.4) }' || missed=1
+      exit !(x <= t) }' || missed=1
   if [ $missed = 1 ]; then
     fails=$((fails + 1))
     # One more run under node's sampling profiler: the module's functions

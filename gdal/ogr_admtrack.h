@@ -156,12 +156,20 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
     OGRFeature* Build(GIntBig fid);
 
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f, bool depth_z);
     void ResetReading() override { m_iNext = 0; }
-    OGRFeature* GetNextRawFeature() { return m_iNext < m_nFeatures ? Build(m_iNext++) : nullptr; }
+    // A point that the file no longer holds ends the reading short of the
+    // count (which the Arrow stream reports as an error).
+    OGRFeature* GetNextRawFeature()
+    {
+        OGRFeature* f = m_iNext < m_nFeatures ? Build(m_iNext) : nullptr;
+        if (f)
+            m_iNext++;
+        return f;
+    }
     OGRFeature* GetFeature(GIntBig fid) override { return fid >= 0 && fid < m_nFeatures ? Build(fid) : nullptr; }
 };
 
@@ -177,7 +185,7 @@ class OGRAdmDataSource final : public GDALDataset
     bool Open(GDALOpenInfo* oi);
     int GetLayerCount() override { return 1; }
     OGRLayer* GetLayer(int i) override { return i == 0 ? m_layer.get() : nullptr; }
-    int TestCapability(const char*) override { return FALSE; }
+    int TestCapability(const char* cap) override { return brine_gdal::dataset_capability(this, cap); }
 };
 
 }  // namespace brine_adm

@@ -8,6 +8,7 @@
 #define OGR_BRINE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,17 +33,27 @@ void set_utc_field(OGRFeature* f, int field, int64_t t);
 // `gdalinfo --format RL90FSH` shows as the help topic.
 const char* help_topic();
 
-// A bound a server sets on what one upload may make: the MAX_FEATURES
-// open option, else the BRINE_MAX_FEATURES configuration option, in
-// `*cap` (UINT64_MAX without one). False, with a CPLError naming `path`
-// and the value, when the value is not a whole number: the file is not
-// opened.
-bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap);
+// The bounds a server sets on what one upload may make: the features of
+// any one layer (the MAX_FEATURES open option, else the BRINE_MAX_FEATURES
+// configuration option) and the points of the whole file (MAX_POINTS, else
+// BRINE_MAX_POINTS): its waypoints, route points and track points, the
+// points that every layer's geometries are made of. UINT64_MAX where none
+// is set.
+struct bounds {
+    uint64_t features = UINT64_MAX;
+    uint64_t points = UINT64_MAX;
+    bool any() const { return features != UINT64_MAX || points != UINT64_MAX; }
+};
+// Both bounds of an open. False, with a CPLError naming `path` and the
+// value, when a value is not a whole number: the file is not opened.
+bool open_bounds(GDALOpenInfo* oi, const char* path, bounds* b);
 // True when a layer's `count` features are within `cap`; else false, with
 // a CPLError that names the layer, and the file is not opened. A scan that
 // stops as soon as a count passes the bound gives the FLOBs it counted in
 // `flobs` (0: the whole file was counted).
 bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs = 0);
+// The same for the points of the whole file.
+bool within_max_points(const char* path, uint64_t count, uint64_t cap, int flobs = 0);
 
 // The DEPTH_AS_Z open option: the point layers' depths as their points'
 // Z (the default), or 2D points.
@@ -50,6 +61,11 @@ bool depth_as_z(GDALOpenInfo* oi);
 
 // The open options of both drivers.
 extern const char* const open_option_list;
+
+// A dataset's capabilities: ODsCZGeometries where one of its layers has
+// points with Z (the depth, unless DEPTH_AS_Z=NO), as GDAL's harness
+// expects of a layer whose features are 3D; nothing else (read-only).
+int dataset_capability(GDALDataset* ds, const char* cap);
 
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();
@@ -70,6 +86,7 @@ inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)
 
 namespace brine_arrow {
 class source;
+class batch_sink;
 }
 
 // What every layer of the two drivers shares: its definition, the feature
@@ -93,6 +110,11 @@ class OGRBrineLayer : public OGRLayer
     // Called before the extent is given: a layer whose extent the open
     // could not know finds it here.
     virtual void PrepareExtent() {}
+    // A feature that memory does not hold (a track's line holds up to 1.2
+    // million points) ends the reading with an error, never the host: no
+    // exception leaves the driver.
+    bool m_bOutOfMemory = false;
+    OGRFeature* OutOfMemory();
 
   public:
     ~OGRBrineLayer() override;
@@ -116,6 +138,12 @@ class OGRBrineLayer : public OGRLayer
 
   private:
     OGRErr KnownExtent(OGREnvelope* psExtent);
+    // The stream under a spatial or attribute filter: the features that
+    // pass it, in batches cut as the native stream cuts them.
+    struct filtered_source;
+    friend struct filtered_source;
+    std::unique_ptr<filtered_source> m_filtered;
+    bool FilteredFill(brine_arrow::batch_sink& b, int64_t max);
 };
 
 #endif

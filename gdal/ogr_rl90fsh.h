@@ -187,10 +187,14 @@ class fsh_source
     const raw_box& track_box();
 
     // Reads the file's counts and index; false, with a CPLError, when it
-    // cannot, or as soon as a layer's count passes `max_features`.
-    bool open(const char* name, std::string* warning, uint64_t max_features);
+    // cannot, or as soon as a layer's count or the points pass a bound.
+    bool open(const char* name, std::string* warning, const brine_gdal::bounds& cap);
 
   private:
+    // The track points of the FLOBs read so far, while the segment index
+    // is being built: what the metas of those FLOBs name in the segment
+    // blocks of those FLOBs (the last block of each GUID so far).
+    uint64_t track_points_so_far(const std::vector<bool>& has_metas);
     static constexpr size_t CACHE_FLOBS = 8;
     std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
     static constexpr size_t CACHE_SEGMENTS = 8;
@@ -281,11 +285,11 @@ class OGRFshLayer : public OGRBrineLayer
     template <class Layer>
     static OGRFeature* NewFeature(Layer* l, GIntBig fid)
     {
-        auto* f = new OGRFeature(l->m_poFeatureDefn);
-        brine_arrow::feature_sink s{f};
+        auto f = std::make_unique<OGRFeature>(l->m_poFeatureDefn);
+        brine_arrow::feature_sink s{f.get()};
         l->Fill(s);
         f->SetFID(fid);
-        return f;
+        return f.release();
     }
     template <class Layer>
     static bool NextPoint(Layer* l, OGRFeature** out)
@@ -297,13 +301,16 @@ class OGRFshLayer : public OGRBrineLayer
         return true;
     }
     template <class Layer>
-    static void FillBatch(Layer* l, brine_arrow::batch_sink& b, int64_t max)
+    static bool FillBatch(Layer* l, brine_arrow::batch_sink& b, int64_t max)
     {
-        while (b.rows() < max && l->m_iNext < l->m_nFeatures && l->Advance()) {
+        while (b.rows() < max && b.bytes() < brine_arrow::BATCH_BYTES && l->m_iNext < l->m_nFeatures) {
+            if (!l->Advance())
+                return false;  // fewer records than the open counted
             b.begin(l->m_iNext - 1);
             l->Fill(b);
             b.end();
         }
+        return true;
     }
 
   public:
@@ -311,7 +318,11 @@ class OGRFshLayer : public OGRBrineLayer
     OGRFeature* GetNextRawFeature()
     {
         OGRFeature* f = nullptr;
-        return m_iNext < m_nFeatures && Next(&f) ? f : nullptr;
+        try {
+            return m_iNext < m_nFeatures && Next(&f) ? f : nullptr;
+        } catch (const std::bad_alloc&) {
+            return OutOfMemory();
+        }
     }
     OGRFeature* GetFeature(GIntBig fid) override;
     // Seeks to `fid` and takes the feature there.
@@ -335,14 +346,16 @@ class OGRFshWaypointLayer final : public OGRFshLayer,
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshWaypointLayer(std::shared_ptr<fsh_source> a);
 };
 
 // ---------------------------------------------------------------------
-class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshRouteLayer>
+class OGRFshRouteLayer final : public OGRFshLayer,
+                               public OGRGetNextFeatureThroughRaw<OGRFshRouteLayer>,
+                               brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshRouteLayer)
     friend class OGRFshLayer;
@@ -355,6 +368,8 @@ class OGRFshRouteLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     template <class Sink>
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
+    brine_arrow::source* ArrowSource() override { return this; }
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshRouteLayer(std::shared_ptr<fsh_source> a);
@@ -407,7 +422,7 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
 
   public:
     explicit OGRFshRoutePointLayer(std::shared_ptr<fsh_source> a);
@@ -416,7 +431,9 @@ class OGRFshRoutePointLayer final : public OGRFshLayer,
 };
 
 // ---------------------------------------------------------------------
-class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>
+class OGRFshTrackLayer final : public OGRFshLayer,
+                               public OGRGetNextFeatureThroughRaw<OGRFshTrackLayer>,
+                               brine_arrow::source
 {
     DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(OGRFshTrackLayer)
     friend class OGRFshLayer;
@@ -426,11 +443,16 @@ class OGRFshTrackLayer final : public OGRFshLayer, public OGRGetNextFeatureThrou
     // The meta at the cursor (its block in the cursor's FLOB).
     const fsh_block_t* m_b = nullptr;
     fsh_track_meta_t m_m{};
+    // The positions of the segment converted last (its index entry).
+    const fsh_seg_entry_t* m_conv_seg = nullptr;
+    std::vector<coord> m_conv;
 
     bool Advance();
     template <class Sink>
     void Fill(Sink& s);
     bool Next(OGRFeature** out) override;
+    brine_arrow::source* ArrowSource() override { return this; }
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
     void PrepareExtent() override;
 
   public:
@@ -478,7 +500,7 @@ class OGRFshTrackPointLayer final : public OGRFshLayer,
     coord Position();
     bool Next(OGRFeature** out) override;
     brine_arrow::source* ArrowSource() override { return this; }
-    void ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
+    bool ArrowFill(brine_arrow::batch_sink& b, int64_t max) override;
     // The next meta of the cursor's FLOBs; false at the end.
     bool NextMeta();
     bool Advance();
@@ -503,7 +525,7 @@ class OGRFshDataSource final : public GDALDataset
     {
         return i >= 0 && i < GetLayerCount() ? m_layers[static_cast<size_t>(i)].get() : nullptr;
     }
-    int TestCapability(const char*) override { return FALSE; }
+    int TestCapability(const char* cap) override { return brine_gdal::dataset_capability(this, cap); }
 };
 
 }  // namespace brine_fsh

@@ -45,8 +45,11 @@ bool OGRAdmDataSource::Open(GDALOpenInfo* oi)
                  path, static_cast<unsigned long long>(f->size), ADM_HEADER_SIZE);
         return false;
     }
-    uint64_t cap;
-    if (!brine_gdal::max_features(oi, path, &cap) || !brine_gdal::within_max_features(path, "track_points", f->v.pt_cnt, cap))
+    // The file's points are its one layer's features.
+    brine_gdal::bounds cap;
+    if (!brine_gdal::open_bounds(oi, path, &cap) ||
+        !brine_gdal::within_max_features(path, "track_points", f->v.pt_cnt, cap.features) ||
+        !brine_gdal::within_max_points(path, f->v.pt_cnt, cap.points))
         return false;
     const adm_view_t& v = f->v;
     SetMetadataItem("TRACK_NAME", brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.name ? v.namelen : 0).c_str());

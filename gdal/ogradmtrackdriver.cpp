@@ -125,6 +125,7 @@ void GDALRegister_ADMTrack()
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "adm ADM");
     d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    d->SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
     d->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, brine_gdal::open_option_list);
     d->pfnIdentify = AdmIdentify;
     d->pfnOpen = AdmOpen;

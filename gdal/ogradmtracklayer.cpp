@@ -62,25 +62,31 @@ void OGRAdmTrackPointLayer::Fill(Sink& s, GIntBig fid, const adm_track_point_t& 
 
 OGRFeature* OGRAdmTrackPointLayer::Build(GIntBig fid)
 {
-    adm_track_point_t tp;
-    if (!m_f->point(static_cast<uint32_t>(fid), &tp))
-        return nullptr;  // the file no longer holds it
-    auto* f = new OGRFeature(m_poFeatureDefn);
-    brine_arrow::feature_sink s{f};
-    Fill(s, fid, tp);
-    f->SetFID(fid);
-    return f;
+    try {
+        adm_track_point_t tp;
+        if (!m_f->point(static_cast<uint32_t>(fid), &tp))
+            return nullptr;  // the file no longer holds it
+        auto f = std::make_unique<OGRFeature>(m_poFeatureDefn);
+        brine_arrow::feature_sink s{f.get()};
+        Fill(s, fid, tp);
+        f->SetFID(fid);
+        return f.release();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
 }
 
-void OGRAdmTrackPointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max)
+bool OGRAdmTrackPointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max)
 {
     adm_track_point_t tp;
-    for (; b.rows() < max && m_iNext < m_nFeatures && m_f->point(static_cast<uint32_t>(m_iNext), &tp);
-         m_iNext++) {
+    for (; b.rows() < max && b.bytes() < brine_arrow::BATCH_BYTES && m_iNext < m_nFeatures; m_iNext++) {
+        if (!m_f->point(static_cast<uint32_t>(m_iNext), &tp))
+            return false;  // the file no longer holds it
         b.begin(m_iNext);
         Fill(b, m_iNext, tp);
         b.end();
     }
+    return true;
 }
 
 }  // namespace brine_adm

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cpl_time.h"
 #include "ogr_brine.h"
 
 namespace brine_arrow {
@@ -175,6 +176,61 @@ void batch_sink::set_point(double lon, double lat, double z)
     put_var(m_cols.back(), wkb, sizeof wkb);
 }
 
+void batch_sink::set_geometry(OGRGeometry* g)
+{
+    // ISO WKB, as GDAL's generic stream writes a geometry.
+    std::unique_ptr<OGRGeometry> held(g);
+    const size_t n = g->WkbSize();
+    column& c = m_cols.back();
+    const size_t at = static_cast<size_t>(c.offsets.back());
+    if (n > static_cast<size_t>(INT32_MAX) - at)
+        throw std::bad_alloc();  // past what 32-bit offsets address
+    if (c.values.size() < at + n)
+        c.values.resize(2 * (at + n));
+    g->exportToWkb(wkbNDR, c.values.data() + at, wkbVariantIso);
+    c.offsets.push_back(static_cast<int32_t>(at + n));
+    c.rows++;
+    m_bytes += n + sizeof(int32_t);
+}
+
+void batch_sink::set_feature(OGRFeature* f)
+{
+    OGRFeatureDefn* defn = f->GetDefnRef();
+    for (int k = 0; k < defn->GetFieldCount(); k++) {
+        if (!f->IsFieldSetAndNotNull(k))
+            continue;
+        switch (defn->GetFieldDefn(k)->GetType()) {
+        case OFTInteger:
+            set_int(k, f->GetFieldAsInteger(k));
+            break;
+        case OFTInteger64:
+            set_int64(k, f->GetFieldAsInteger64(k));
+            break;
+        case OFTReal:
+            set_real(k, f->GetFieldAsDouble(k));
+            break;
+        case OFTDateTime: {
+            int y, mo, d, h, mi, tz;
+            float s;
+            f->GetFieldAsDateTime(k, &y, &mo, &d, &h, &mi, &s, &tz);
+            struct tm tm {};
+            tm.tm_year = y - 1900;
+            tm.tm_mon = mo - 1;
+            tm.tm_mday = d;
+            tm.tm_hour = h;
+            tm.tm_min = mi;
+            tm.tm_sec = static_cast<int>(s);
+            set_time(k, CPLYMDHMSToUnixTime(&tm));
+            break;
+        }
+        default:
+            set_text(k, f->GetFieldAsString(k));
+        }
+    }
+    if (OGRGeometry* g = f->StealGeometry())
+        set_geometry(g);
+}
+
 void batch_sink::end()
 {
     for (size_t k = 1; k < m_cols.size(); k++)
@@ -340,6 +396,7 @@ struct stream_data {
     bool fid;
     int64_t batch;
     std::string error;
+    bool failed = false;  // a failure ends the stream: every later call fails too
     std::shared_ptr<buffer_pool> pool = std::make_shared<buffer_pool>();
 };
 
@@ -358,9 +415,18 @@ int stream_schema(ArrowArrayStream* s, ArrowSchema* out)
 int stream_next(ArrowArrayStream* s, ArrowArray* out)
 {
     auto* d = static_cast<stream_data*>(s->private_data);
+    if (d->failed)
+        return d->error == "out of memory" ? ENOMEM : EIO;
     try {
         batch_sink b(d->layer->GetLayerDefn(), d->fid, d->batch, d->pool);
-        d->src->ArrowFill(b, d->batch);
+        if (!d->src->ArrowFill(b, d->batch)) {
+            // Never a short stream that passes for the whole layer.
+            d->failed = true;
+            d->error = std::string(d->layer->GetName()) + ": the file no longer holds all the records it held when "
+                       "it was opened; the stream ends with an error";
+            CPLError(CE_Failure, CPLE_FileIO, "%s", d->error.c_str());
+            return EIO;
+        }
         if (b.rows() == 0) {
             *out = ArrowArray{};  // the end: no release
             return 0;
@@ -368,7 +434,9 @@ int stream_next(ArrowArrayStream* s, ArrowArray* out)
         b.release_into(out);
         return 0;
     } catch (const std::bad_alloc&) {
+        d->failed = true;
         d->error = "out of memory";
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory in the Arrow stream", d->layer->GetName());
         return ENOMEM;
     }
 }

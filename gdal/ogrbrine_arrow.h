@@ -66,14 +66,21 @@ class batch_sink
     batch_sink(OGRFeatureDefn* defn, bool with_fid, int64_t capacity, std::shared_ptr<buffer_pool> pool);
     void begin(int64_t fid);
     void set_int(int k, int v) { put(m_cols[k + 1], &v, sizeof v); }
+    void set_int64(int k, int64_t v) { put(m_cols[k + 1], &v, sizeof v); }
     void set_real(int k, double v) { put(m_cols[k + 1], &v, sizeof v); }
     void set_text(int k, const std::string& s) { put_var(m_cols[k + 1], s.data(), s.size()); }
     void set_text(int k, const char* s) { put_var(m_cols[k + 1], s, std::strlen(s)); }
     void set_time(int k, int64_t t);
+    // A feature's values, as they are: the stream of a filtered layer.
+    void set_feature(OGRFeature* f);
     void set_point(double lon, double lat);
     void set_point(double lon, double lat, double z);
+    // A line: its WKB, and the sink deletes it.
+    void set_geometry(OGRGeometry* g);
     void end();  // fields not set in the record are null
     int64_t rows() const { return m_rows; }
+    // The bytes of the batch's values so far.
+    size_t bytes() const { return m_bytes; }
     // The batch as a struct array; the sink is empty after.
     void release_into(ArrowArray* out);
 
@@ -82,6 +89,7 @@ class batch_sink
     bool m_fid;
     std::shared_ptr<buffer_pool> m_pool;
     int64_t m_rows = 0;
+    size_t m_bytes = 0;
     // A value of n bytes; a value of a variable column. Called for every
     // field of every record: kept inline.
     void put(column& c, const void* v, size_t n)
@@ -91,6 +99,7 @@ class batch_sink
             c.values.resize(2 * (at + n));
         std::memcpy(c.values.data() + at, v, n);
         c.rows++;
+        m_bytes += n;
     }
     void put_var(column& c, const void* v, size_t n)
     {
@@ -101,6 +110,7 @@ class batch_sink
             std::memcpy(c.values.data() + at, v, n);
         c.offsets.push_back(static_cast<int32_t>(at + n));
         c.rows++;
+        m_bytes += n + sizeof(int32_t);
     }
     void null(column& c, size_t width);
 };
@@ -118,6 +128,12 @@ void set_stored_text(Sink& s, int k, const char* p, size_t n)
 // The schema of the stream of a layer: GDAL's generic one.
 void layer_schema(OGRFeatureDefn* defn, bool with_fid, ArrowSchema* out);
 
+// A batch is cut once its values pass this many bytes (or at the batch
+// size the consumer asks for, 65,536 records by default): a track's line
+// holds up to 1.2 million points, 19 MB of WKB, and a batch of 65,536 such
+// tracks would not fit any memory. A batch holds at least one record.
+constexpr size_t BATCH_BYTES = size_t{32} << 20;
+
 // What a layer with a native stream provides: its records, from its own
 // sequential cursor (reset when the stream starts, as GDAL's generic
 // stream resets it), into a batch.
@@ -125,8 +141,10 @@ class source
 {
   public:
     virtual ~source() = default;
-    // Adds up to `max` records to the batch; fewer only at the end.
-    virtual void ArrowFill(batch_sink& b, int64_t max) = 0;
+    // Adds up to `max` records to the batch, fewer only at the end or when
+    // the batch's bytes pass BATCH_BYTES. False when the records end
+    // before the count the open found: the file no longer holds them.
+    virtual bool ArrowFill(batch_sink& b, int64_t max) = 0;
 };
 
 // The stream of `layer`'s records from `src`, or false when the options

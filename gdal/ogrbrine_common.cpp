@@ -58,6 +58,9 @@ const char* const open_option_list =
     "<Option name='MAX_FEATURES' type='integer' description='Refuse a file that would give more features than "
     "this in one of its layers (a bound for servers that open uploads); default: the BRINE_MAX_FEATURES "
     "configuration option, else no bound'/>"
+    "<Option name='MAX_POINTS' type='integer' description='Refuse a file whose waypoints, route points and track "
+    "points (what the geometries of every layer are made of) are more than this in all (a bound for servers that open "
+    "uploads); default: the BRINE_MAX_POINTS configuration option, else no bound'/>"
     "<Option name='DEPTH_AS_Z' type='boolean' default='YES' description='The point layers carry the depth as "
     "the Z of the points, negative below the surface (the GPX elevation); NO: 2D points'/>"
     "</OpenOptionList>";
@@ -67,15 +70,17 @@ bool depth_as_z(GDALOpenInfo* oi)
     return CPLFetchBool(oi->papszOpenOptions, "DEPTH_AS_Z", true);
 }
 
-bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap)
+namespace {
+
+// One bound: the open option when it is given, even empty; else the
+// configuration option, where empty is not set, as in a shell.
+bool bound_option(GDALOpenInfo* oi, const char* path, const char* option, const char* config, const char* what,
+                  uint64_t* cap)
 {
-    // The open option when it is given, even empty; else the
-    // configuration option, where empty is not set, as in a shell.
-    const char* option = "MAX_FEATURES";
     const char* v = CSLFetchNameValue(oi->papszOpenOptions, option);
     *cap = UINT64_MAX;
     if (!v) {
-        option = "BRINE_MAX_FEATURES";
+        option = config;
         v = CPLGetConfigOption(option, nullptr);
         if (!v || !*v)
             return true;
@@ -92,22 +97,54 @@ bool max_features(GDALOpenInfo* oi, const char* path, uint64_t* cap)
     }
     if (!whole) {
         CPLError(CE_Failure, CPLE_IllegalArg,
-                 "%s: %s=%s is not a whole number of features (decimal digits, at most %llu); not opened", path,
-                 option, v, static_cast<unsigned long long>(UINT64_MAX));
+                 "%s: %s=%s is not a whole number of %s (decimal digits, at most %llu); not opened", path, option, v,
+                 what, static_cast<unsigned long long>(UINT64_MAX));
         return false;
     }
     *cap = n;
     return true;
 }
 
+std::string in_flobs(int flobs)
+{
+    return flobs == 0 ? "" : flobs == 1 ? " in its first FLOB" : CPLSPrintf(" in its first %d FLOBs", flobs);
+}
+
+}  // namespace
+
+bool open_bounds(GDALOpenInfo* oi, const char* path, bounds* b)
+{
+    return bound_option(oi, path, "MAX_FEATURES", "BRINE_MAX_FEATURES", "features", &b->features) &&
+           bound_option(oi, path, "MAX_POINTS", "BRINE_MAX_POINTS", "points", &b->points);
+}
+
 bool within_max_features(const char* path, const char* layer, uint64_t count, uint64_t cap, int flobs)
 {
     if (count <= cap)
         return true;
-    const std::string where = flobs == 0 ? "" : flobs == 1 ? " in its first FLOB" : CPLSPrintf(" in its first %d FLOBs", flobs);
     CPLError(CE_Failure, CPLE_AppDefined, "%s: layer %s has %llu features%s, more than MAX_FEATURES=%llu allows; not opened",
-             path, layer, static_cast<unsigned long long>(count), where.c_str(), static_cast<unsigned long long>(cap));
+             path, layer, static_cast<unsigned long long>(count), in_flobs(flobs).c_str(),
+             static_cast<unsigned long long>(cap));
     return false;
+}
+
+bool within_max_points(const char* path, uint64_t count, uint64_t cap, int flobs)
+{
+    if (count <= cap)
+        return true;
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: %llu points%s, more than MAX_POINTS=%llu allows; not opened", path,
+             static_cast<unsigned long long>(count), in_flobs(flobs).c_str(), static_cast<unsigned long long>(cap));
+    return false;
+}
+
+int dataset_capability(GDALDataset* ds, const char* cap)
+{
+    if (!EQUAL(cap, ODsCZGeometries))
+        return FALSE;
+    for (int i = 0; i < ds->GetLayerCount(); i++)
+        if (ds->GetLayer(i)->TestCapability(OLCZGeometries))
+            return TRUE;
+    return FALSE;
 }
 
 OGRSpatialReference* wgs84_srs()

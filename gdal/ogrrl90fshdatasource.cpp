@@ -179,7 +179,47 @@ std::string flob_range(int from, int to)
 
 }  // namespace
 
-bool fsh_source::open(const char* name, std::string* warning, uint64_t max_features)
+namespace {
+
+// The order of the segment index: by GUID, then by place, so that the last
+// entry of a GUID's run is its last block (fsh_seg_index_done's order).
+bool seg_order(const fsh_seg_entry_t& a, const fsh_seg_entry_t& b)
+{
+    return a.guid != b.guid ? a.guid < b.guid : a.at < b.at;
+}
+
+}  // namespace
+
+uint64_t fsh_source::track_points_so_far(const std::vector<bool>& has_metas)
+{
+    // The index sorted as it will be when whole (it is sorted again then,
+    // with the blocks that follow), each GUID's last block so far found at
+    // the end of its run.
+    std::sort(segs.e, segs.e + segs.cnt, seg_order);
+    const fsh_seg_entry_t* const first = segs.e;
+    const fsh_seg_entry_t* const end = segs.e + segs.cnt;
+    uint64_t n = 0;
+    for (int k = 0; k < flob_cnt; k++) {
+        if (!has_metas[static_cast<size_t>(k)])
+            continue;
+        flob_ref f = flob(k);
+        fsh_record_t rec;
+        for (const fsh_block_t* b = f ? f->blk() : nullptr; (b = fsh_next_record(b, FSH_REC_TMETA, &rec, reader_log()));
+             b++) {
+            const fsh_track_meta_t& m = rec.mta;
+            for (int g = 0; g < m.guid_cnt; g++) {
+                const uint64_t guid = fsh_guid_at(m.guid, g);
+                const fsh_seg_entry_t* it = std::upper_bound(
+                    first, end, guid, [](uint64_t v, const fsh_seg_entry_t& e) { return v < e.guid; });
+                if (it != first && it[-1].guid == guid)
+                    n += it[-1].written;
+            }
+        }
+    }
+    return n;
+}
+
+bool fsh_source::open(const char* name, std::string* warning, const brine_gdal::bounds& cap)
 {
     path = name;
     fp = VSIFOpenL(name, "rb");
@@ -205,6 +245,7 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
     // count or a FLOB header with another magic), but a file that ends
     // before the count is reached keeps what it holds.
     std::vector<bool> has_metas;
+    bool any_metas = false;
     start.push_back({});
     raw_box seg_box, seg_lines;
     for (int k = 0;; k++) {
@@ -269,12 +310,30 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         start.push_back(sum);
         has_metas.push_back(metas);
         flob_cnt = k + 1;
-        // An upload over the bound is refused as soon as its count passes
-        // it (the track points are counted in the second pass).
+        // An upload over a bound is refused as soon as its count passes
+        // it. The track points are known only when the index is whole
+        // (the second pass), but a card whose first FLOBs already make
+        // too many is refused when their FLOBs are read: each time the
+        // FLOBs read have doubled, the metas read so far are counted
+        // against the segment blocks read so far (which costs at most
+        // twice the second pass, and only a server that sets a bound).
+        // A later block of a GUID could still replace a segment by one of
+        // fewer points; a card that makes too many points in its first
+        // FLOBs is refused all the same.
         const bool end = k >= last || st == FLOB_CUT;
+        const int flobs = end ? 0 : flob_cnt;
         for (int kind = 0; kind < L_TPT; kind++)
-            if (!brine_gdal::within_max_features(name, layer_names[kind], sum[kind], max_features, end ? 0 : flob_cnt))
+            if (!brine_gdal::within_max_features(name, layer_names[kind], sum[kind], cap.features, flobs))
                 return false;
+        any_metas = any_metas || metas;
+        uint64_t tpts = 0;
+        if (!end && cap.any() && any_metas && segs.cnt && (flob_cnt & (flob_cnt - 1)) == 0) {
+            tpts = track_points_so_far(has_metas);
+            if (!brine_gdal::within_max_features(name, layer_names[L_TPT], tpts, cap.features, flobs))
+                return false;
+        }
+        if (!brine_gdal::within_max_points(name, sum[L_WPT] + sum[L_RPT] + tpts, cap.points, flobs))
+            return false;
         if (st == FLOB_CUT && k < last) {
             *warning = CPLSPrintf("FLOB %d ends after %zu of its %d bytes and ", k, have, FSH_FLOB_SIZE) +
                        flob_range(k + 1, last) + " of the " + std::to_string(announced) +
@@ -310,8 +369,10 @@ bool fsh_source::open(const char* name, std::string* warning, uint64_t max_featu
         }
         start[static_cast<size_t>(k)][L_TPT] = before;
         before += pts;
-        if (!brine_gdal::within_max_features(name, layer_names[L_TPT], before, max_features,
-                                             k < last_metas ? k + 1 : 0))
+        const int flobs = k < last_metas ? k + 1 : 0;
+        const auto& upto = start[flobs ? k + 1u : static_cast<size_t>(flob_cnt)];
+        if (!brine_gdal::within_max_features(name, layer_names[L_TPT], before, cap.features, flobs) ||
+            !brine_gdal::within_max_points(name, upto[L_WPT] + upto[L_RPT] + before, cap.points, flobs))
             return false;
     }
     start[static_cast<size_t>(flob_cnt)][L_TPT] = before;
@@ -331,8 +392,8 @@ bool OGRFshDataSource::Open(GDALOpenInfo* oi, const char* path)
     auto a = std::make_shared<fsh_source>();
     a->depth_z = brine_gdal::depth_as_z(oi);
     std::string cut;
-    uint64_t cap;
-    if (!brine_gdal::max_features(oi, path, &cap) || !a->open(path, &cut, cap))
+    brine_gdal::bounds cap;
+    if (!brine_gdal::open_bounds(oi, path, &cap) || !a->open(path, &cut, cap))
         return false;
     // A card copied in part: brinecast refuses it, but a GIS user
     // wants the records of every FLOB that is there.

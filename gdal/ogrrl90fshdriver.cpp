@@ -115,6 +115,7 @@ void GDALRegister_RL90FSH()
     d->SetMetadataItem(GDAL_DMD_EXTENSIONS, "fsh FSH");
     d->SetMetadataItem(GDAL_DMD_HELPTOPIC, brine_gdal::help_topic());
     d->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    d->SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
     d->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, brine_gdal::open_option_list);
     d->SetMetadataItem("DMD_BRINE_VERSION", BRINE_VERSION);
     d->pfnIdentify = FshIdentify;

@@ -84,7 +84,12 @@ OGRFeature* OGRFshLayer::GetFeature(GIntBig fid)
     // on where it was.
     const fsh_cursor c = m_c;
     const GIntBig next = m_iNext;
-    OGRFeature* feat = Find(fid);
+    OGRFeature* feat;
+    try {
+        feat = Find(fid);
+    } catch (const std::bad_alloc&) {
+        feat = OutOfMemory();
+    }
     m_c = c;
     m_iNext = next;
     return feat;
@@ -126,7 +131,7 @@ void OGRFshWaypointLayer::Fill(Sink& s)
 }
 
 bool OGRFshWaypointLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
-void OGRFshWaypointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { FillBatch(this, b, max); }
+bool OGRFshWaypointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 // ---------------------------------------------------------------------
 OGRFshRouteLayer::OGRFshRouteLayer(std::shared_ptr<fsh_source> a)
@@ -171,16 +176,20 @@ void OGRFshRouteLayer::Fill(Sink& s)
     for (const coord& p : c)
         line->addPoint(p.lon, p.lat);
     s.set_int(m_fl.points, line->getNumPoints());
-    // A route of one waypoint (or of one place) has no line: an
-    // empty one, as GDAL's GPX driver gives a route without points.
-    if (!rb.spread())
-        line->empty();
     s.set_int(m_fl.guid_count, r->hdr.guid_cnt);
+    // A route of one waypoint (or of one place) has no line: a null
+    // geometry, which every writer keeps, where an empty line stops
+    // LIBKML ("a linestring should have at least 2 points").
+    if (!rb.spread()) {
+        delete line;
+        return;
+    }
     line->assignSpatialReference(brine_gdal::wgs84_srs());
     s.set_geometry(line);
 }
 
 bool OGRFshRouteLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
+bool OGRFshRouteLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 // ---------------------------------------------------------------------
 OGRFshRoutePointLayer::OGRFshRoutePointLayer(std::shared_ptr<fsh_source> a)
@@ -231,7 +240,7 @@ void OGRFshRoutePointLayer::Fill(Sink& s)
 }
 
 bool OGRFshRoutePointLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
-void OGRFshRoutePointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { FillBatch(this, b, max); }
+bool OGRFshRoutePointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 void OGRFshRoutePointLayer::ResetReading()
 {

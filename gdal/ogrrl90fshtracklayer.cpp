@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // RL90FSH: the track and track point layers. A track's segments are found
 // by GUID through the archive's segment index (fsh_source::segment).
+#include <memory>
 #include <vector>
 
 #include "ogr_rl90fsh.h"
@@ -37,7 +38,7 @@ void OGRFshTrackLayer::Fill(Sink& s)
     set_stored_text(s, m_fl.name, m_m.name, sizeof m_m.name);
     s.set_text(m_fl.guid, guid_to_string(m_b->hdr.guid));
     s.set_int(m_fl.length_m, m_m.length);
-    auto* ml = new OGRMultiLineString();
+    auto ml = std::make_unique<OGRMultiLineString>();
     int points = 0;
     for (int k = 0; k < m_m.guid_cnt; k++) {
         seg_ref holder;
@@ -47,40 +48,49 @@ void OGRFshTrackLayer::Fill(Sink& s)
             continue;
         // A segment of one written point (or of one place) is no part
         // of the line; its points stay in track_points. A track of
-        // such segments only has an empty geometry. Its points are
-        // not converted: a meta may name such a segment 255 times.
+        // such segments only has a null geometry (as a route of one
+        // place). Its points are not converted: a meta may name such a
+        // segment 255 times.
         raw_box sb;
         points += fsh_tseg_written(&seg, &sb);
         if (!sb.spread())
             continue;
         // The points are known from the index: the line is allocated
         // once, not grown a point at a time (GDAL 3.6 reallocates the
-        // array for every point added).
-        auto* line = new OGRLineString();
-        std::vector<fsh_raw_pos> raw;
-        raw.reserve(e->written);
-        for (int i = 0; i < seg.pt_cnt && static_cast<int>(raw.size()) < e->written; i++) {
-            fsh_track_point_t p = fsh_track_point(&seg, i);
-            if (fsh_point_written(&p))
-                raw.push_back({p.north, p.east});
+        // array for every point added). A segment that the meta names
+        // again (up to 255 times) is converted once.
+        auto line = std::make_unique<OGRLineString>();
+        if (e != m_conv_seg) {
+            std::vector<fsh_raw_pos> raw;
+            raw.reserve(e->written);
+            for (int i = 0; i < seg.pt_cnt && static_cast<int>(raw.size()) < e->written; i++) {
+                fsh_track_point_t p = fsh_track_point(&seg, i);
+                if (fsh_point_written(&p))
+                    raw.push_back({p.north, p.east});
+            }
+            m_conv.resize(raw.size());
+            fsh_positions(&m_a->el, raw.data(), m_conv.data(), static_cast<int>(raw.size()));
+            m_conv_seg = e;
         }
-        std::vector<coord> c(raw.size());
-        fsh_positions(&m_a->el, raw.data(), c.data(), static_cast<int>(raw.size()));
+        const std::vector<coord>& c = m_conv;
         line->setNumPoints(static_cast<int>(c.size()), FALSE);
+        if (line->getNumPoints() != static_cast<int>(c.size()))
+            throw std::bad_alloc();  // GDAL could not allocate them (it said so)
         for (size_t n = 0; n < c.size(); n++)
             line->setPoint(static_cast<int>(n), c[n].lon, c[n].lat);
         if (line->getNumPoints() > 1)
-            ml->addGeometryDirectly(line);
-        else
-            delete line;
+            ml->addGeometryDirectly(line.release());
     }
     s.set_int(m_fl.points, points);
     s.set_int(m_fl.segments, m_m.guid_cnt);
+    if (ml->IsEmpty())
+        return;
     ml->assignSpatialReference(brine_gdal::wgs84_srs());
-    s.set_geometry(ml);
+    s.set_geometry(ml.release());
 }
 
 bool OGRFshTrackLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
+bool OGRFshTrackLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 void OGRFshTrackLayer::PrepareExtent()
 {
@@ -148,7 +158,7 @@ coord OGRFshTrackPointLayer::Position()
 }
 
 bool OGRFshTrackPointLayer::Next(OGRFeature** out) { return NextPoint(this, out); }
-void OGRFshTrackPointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { FillBatch(this, b, max); }
+bool OGRFshTrackPointLayer::ArrowFill(brine_arrow::batch_sink& b, int64_t max) { return FillBatch(this, b, max); }
 
 bool OGRFshTrackPointLayer::NextMeta()
 {

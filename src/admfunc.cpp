@@ -43,12 +43,15 @@ static adm_trk_header_t load_header(const uint8_t* p)
 }
 
 // The entries of a table that lie wholly in the file, from the first on.
+adm_table_t adm_table(uint32_t start, uint32_t entries, uint64_t size)
+{
+  const uint64_t fit = size >= start ? (size - start) / ADM_DESCRIPTOR_SIZE : 0;
+  return {start, entries, fit < entries ? static_cast<uint32_t>(fit) : entries};
+}
+
 static adm_table_t table(const adm_view_t* v, uint32_t start, uint32_t entries)
 {
-  uint32_t k = 0;
-  while (k < entries && in_file(v, start + static_cast<uint64_t>(ADM_DESCRIPTOR_SIZE) * k, ADM_DESCRIPTOR_SIZE))
-    k++;
-  return {start, entries, k};
+  return adm_table(start, entries, v->size);
 }
 
 adm_descriptor_t adm_descriptor(const adm_view_t* v, const adm_table_t* t, uint32_t k)

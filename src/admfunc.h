@@ -70,6 +70,9 @@ struct adm_table_t {
   uint32_t in_file;  // entries that lie wholly in the file, from the first on
 };
 
+// A table of `entries` descriptors at `start` in a file of `size` bytes.
+adm_table_t adm_table(uint32_t start, uint32_t entries, uint64_t size);
+
 // What an ADM file holds, decoded without printing anything.
 struct adm_view_t {
   const uint8_t* p;  // the file's bytes

@@ -482,6 +482,31 @@ constexpr double LN2_1 = 0x1.62e42fefa38p-1, LN2_2 = 0x1.ef35793c7673p-45;
 // Bounds passed to the rounding test: the error bound of the evaluation
 // below (2^-64 for sin, cos and atan, 2^-66 for exp) plus the margin.
 constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
+// The same for the short series below: sin and cos of small angles (error
+// below 2^-66.3), acos next to 1 (below 2^-69.3), each with the margin.
+constexpr double EPS_SMALL = 0x1p-65, EPS_ACOS1 = 0x1p-68;
+
+// sin or cos of |x| < 2^-7, the angles between neighbouring positions, as
+// hi + lo by their Taylor series, with v = x^2 (rounded, 2^-53):
+//   cos x = 1 + v (-1/2 + v (1/24 - v / 720)),
+//   sin x = x + x (v (-1/6 + v (1/120 - v / 5040))),
+// the first terms left out below v^4 / 40320 < 2^-71 of the value. hi is
+// exact (1, or x); lo is below 2^-15 of it (v / 2, or v / 6). lo's
+// operations, with v's own rounding, are off by at most 3.02 (cos) and
+// 4.02 (sin) times 2^-53 of lo, the constants' roundings by far less:
+// below 2^-66.4 (cos, |lo| <= 2^-15) and 2^-67.5 (sin, |lo| <= 2^-16.5
+// of x) of the value, with the series' tail below 2^-66.3. The test's
+// own operations add 2^-52 (eps + 2^-15) < 2^-67.
+CR_FAST void sincos_small(double x, bool want_cos, cr_approx* a)
+{
+  double v = x * x;
+  if (want_cos)
+    *a = {1, v * (-0.5 + v * (1.0 / 24 - v * (1.0 / 720))), EPS_SMALL, 0};
+  else if (x == 0)
+    *a = {x, x, EPS_SMALL, 0};  // -0 + -0: the rounding test keeps sin(-0) = -0
+  else
+    *a = {x, x * (v * (-1.0 / 6 + v * (1.0 / 120 - v * (1.0 / 5040)))), EPS_SMALL, 0};
+}
 
 // sin (want_cos false) or cos of r = rh + rl, 0 <= rh <= 201.5 / 128,
 // |rl| <= 2^-52 rh, as hi + lo within 2^-64 of the value (relative).
@@ -523,6 +548,29 @@ CR_FAST void sincos_core(double rh, double rl, bool want_cos, double* hi, double
   }
 }
 
+// Both of sincos_core's results for one r, the terms they share computed
+// once: each is the same expression, in the same order, as sincos_core's.
+CR_FAST void sincos_core_both(double rh, double rl, double* sh, double* sl, double* ch, double* cl)
+{
+  const tables& t = tab();
+  double jd = round_int(rh * 128);
+  int j = static_cast<int>(jd);
+  double u = rh - jd * (1.0 / 128), uh, ul;
+  split_small(u, &uh, &ul);
+  double v = u * u;
+  double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040)));
+  double cu = v * (0.5 - v * (1.0 / 24 - v * (1.0 / 720)));
+  dd S = t.sin128[j], C = t.cos128[j];
+  head c = t.cos1[j];
+  dd s = fast_two_sum(S.hi, c.x1 * uh);
+  *sh = s.hi;
+  *sl = s.lo + (S.lo + ((c.x1 * ul + c.x2 * u) + ((C.hi - S.hi * u) * rl - (S.hi * cu + C.hi * u * su))));
+  c = t.sin1[j];
+  s = fast_two_sum(C.hi, -(c.x1 * uh));
+  *ch = s.hi;
+  *cl = s.lo + (C.lo - ((c.x1 * ul + c.x2 * u) + ((S.hi + C.hi * u) * rl + (C.hi * cu - S.hi * u * su))));
+}
+
 // x - k pi/2 as rh + rl (|rl| <= 2^-52 |rh|) for 1.5 <= x < 2^20, the
 // quadrant k mod 4 in q. x - k P1 is exact (k P1 is, and x lies within a
 // factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
@@ -548,6 +596,10 @@ CR_FAST bool reduce_fast(double x, double* rh, double* rl, int* q)
 CR_FAST bool sincos_approx(double x, bool want_cos, cr_approx* a)
 {
   double ax = std::fabs(x), sign = 1, rh = ax, rl = 0;
+  if (ax < 0x1p-7) {
+    sincos_small(x, want_cos, a);
+    return true;
+  }
   bool c = want_cos;
   if (!(ax < (want_cos ? 1.5 : 1.57))) {  // NaN and infinities too
     int q;
@@ -686,8 +738,29 @@ CR_FAST bool atan2_approx(double y, double x, cr_approx* a)
 // sqrt((1 - |x|) / (1 + |x|)) <= 1 as sh + sl within 2^-99 (the sums and
 // the quotient in double-double, the square root's remainder exact). An
 // error of s adds at most 1.3 times its relative size to atan s.
+//
+// Next to 1 (x >= 1 - 2^-16, the legs between neighbouring positions),
+// with t = 1 - x exact (Sterbenz) and s = 2 t:
+//   acos(1 - t) = 2 asin(sqrt(t / 2)) = sqrt(s) (1 + c),
+//   c = t / 12 + 3 t^2 / 160 + 5 t^3 / 896 + 35 t^4 / 18432 + ...
+// (the asin series in t / 2), the rest below 63 t^5 / 90112 < 2^-90.
+// sqrt(s) = h + l: h the rounded root, l its correction from the exact
+// remainder s - h^2 (two_prod; s - p.hi exact by Sterbenz), within 2^-104
+// of h. c <= 2^-19.5 is off by at most 4 x 2^-53 of itself (its four
+// levels and the constants), 2^-70.6 of the value; h c, the left out
+// l c and the sum l + h c each add 2^-53 of 2^-19.5: below 2^-69.8 in
+// all, and with the test's own operations below 2^-69.3.
 CR_FAST bool acos_approx(double x, cr_approx* a)
 {
+  if (x >= 1 - 0x1p-16) {
+    double t = 1 - x, s = 2 * t;
+    double h = std::sqrt(s);
+    dd p = two_prod(h, h);
+    double l = ((s - p.hi) - p.lo) / (2 * h);
+    double c = t * (1.0 / 12 + t * (3.0 / 160 + t * (5.0 / 896 + t * (35.0 / 18432))));
+    *a = {h, l + h * c, EPS_ACOS1, 0};
+    return true;
+  }
   double ax = std::fabs(x);
   dd n = two_sum(1, -ax), d = two_sum(1, ax);
   double id = 1 / d.hi, qh = n.hi * id;
@@ -1317,6 +1390,28 @@ double cr_cos(double x)
   if (sincos_approx(x, true, &a) && rounds(a, &r0))
     return r0;
   return sincos_careful(x, 1);
+}
+
+void cr_sincos(double x, double* s, double* c)
+{
+  const double ax = std::fabs(x);
+  if (!(ax >= 0x1p-7 && ax < 1.5)) {  // NaN too
+    *s = cr_sin(x);
+    *c = cr_cos(x);
+    return;
+  }
+  // Where sincos_approx takes both directly (|x| below 1.5 for cos, 1.57
+  // for sin, and not small): sincos_core's two forms of r = |x|, rl = 0;
+  // the sign of x is sin's alone.
+  double sh, sl, ch, cl;
+  sincos_core_both(ax, 0, &sh, &sl, &ch, &cl);
+  const double sign = std::signbit(x) ? -1 : 1;
+  cr_approx a = {sign * sh, sign * sl, EPS_TRIG, 0};
+  if (!rounds(a, s))
+    *s = sincos_careful(x, 0);
+  a = {ch, cl, EPS_TRIG, 0};
+  if (!rounds(a, c))
+    *c = sincos_careful(x, 1);
 }
 
 double cr_atan(double x)

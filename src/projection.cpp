@@ -111,9 +111,7 @@ void coord_legs(leg_walk* w, const coord* c, pcoord* legs, int n)
     pcoord* leg = legs + base;
     coord_trig t[RUN];
     for (int i = 0; i < m; i++)
-      t[i].sin_lat = cr_sin(dst[i].lat * DEG_RAD);
-    for (int i = 0; i < m; i++)
-      t[i].cos_lat = cr_cos(dst[i].lat * DEG_RAD);
+      cr_sincos(dst[i].lat * DEG_RAD, &t[i].sin_lat, &t[i].cos_lat);
     // Leg i from src[i]: the previous position.
     coord src[RUN];
     coord_trig src_t[RUN];
@@ -144,8 +142,17 @@ void coord_legs(leg_walk* w, const coord* c, pcoord* legs, int n)
     }
     // Law of cosines on the sphere. For (nearly) identical positions
     // rounding can push the sum just past 1, where acos is undefined:
-    // clamp it, so that such a leg has length 0 and never NaN.
+    // clamp it, so that such a leg has length 0 and never NaN. It rounds
+    // as often to one unit below 1 (at about one latitude in seven), which
+    // acos makes 0.1 m: a boat at anchor that logs one place all night
+    // would gain hundreds of metres. Two identical positions are no leg at
+    // all, length 0 and bearing 0, whatever the sum; every other leg is
+    // the formula's.
     for (int i = first; i < m; i++) {
+      if (dst[i].lat == src[i].lat && dst[i].lon == src[i].lon) {
+        leg[i] = {0, 0};
+        continue;
+      }
       double cs = src_t[i].sin_lat * t[i].sin_lat + src_t[i].cos_lat * t[i].cos_lat * cd[i];
       if (cs > 1)
         cs = 1;

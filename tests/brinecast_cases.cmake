@@ -32,6 +32,10 @@ golden(bad_magic PROG brinecast INPUT bad_magic STATUS 1)
 golden(flobs_missing PROG brinecast INPUT flobs_missing STATUS 1 ARGS -c)
 golden(flob_cut_inside PROG brinecast INPUT flob_cut_inside STATUS 1 ARGS -q)
 
+# Legs between identical positions, at a latitude where their cosine sum
+# rounds below 1: length 0, in the legs and the sums.
+golden(anchored~csv PROG brinecast INPUT anchored EXT csv ARGS -q -f csv)
+
 # Documents, compared whole. Their names say source~format; the real
 # clients read the same files (tests/clients).
 foreach(src sample edges damaged ids escape limits)

@@ -74,6 +74,10 @@ TEST(CorrectlyRounded, OverTheArgumentsOfTheGeodesy)
   correctly_rounded("atan", [](rng& r) { return r.in(-1e6, 1e6); }, cr_atan, [](__float128 x) { return atanq(x); });
   correctly_rounded("acos", [](rng& r) { return r.in(-1, 1); }, cr_acos, [](__float128 x) { return acosq(x); });
   correctly_rounded("acos", [](rng& r) { return 1 - r.in(0, 1e-8); }, cr_acos, [](__float128 x) { return acosq(x); });
+  correctly_rounded("acos", [](rng& r) { return 1 - r.in(0, 0x1p-15); }, cr_acos, [](__float128 x) { return acosq(x); });
+  correctly_rounded("sin", [](rng& r) { return r.in(-1e-2, 1e-2) * DEG; }, cr_sin, [](__float128 x) { return sinq(x); });
+  correctly_rounded("sin", [](rng& r) { return r.in(-0x1p-6, 0x1p-6); }, cr_sin, [](__float128 x) { return sinq(x); });
+  correctly_rounded("cos", [](rng& r) { return r.in(-0x1p-6, 0x1p-6); }, cr_cos, [](__float128 x) { return cosq(x); });
   const double half_e = 0.04090947;  // about e/2 of WGS84, as pow's exponent
   correctly_rounded(
       "pow", [](rng& r) { double s = 0.0818 * std::sin(r.in(-1.6, 1.6)); return (1 - s) / (1 + s); },
@@ -92,6 +96,35 @@ TEST(CorrectlyRounded, OverTheArgumentsOfTheGeodesy)
     }
     EXPECT_EQ(wrong, 0) << "atan2";
   }
+}
+
+TEST(CorrectlyRounded, SinCosAtOnceIsSinAndCos)
+{
+  // cr_sincos shares the first evaluation's terms: its two results must
+  // be cr_sin's and cr_cos's bits, over the latitudes the legs pass, the
+  // edges of the range where it shares them, and beyond.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double lo, hi;
+  } ranges[] = {{-90 * DEG, 90 * DEG}, {-1.5, 1.5}, {-0x1p-7, 0x1p-7}, {1.4, 1.6}, {-1e4, 1e4}};
+  std::vector<double> xs = {0.0, -0.0, 0x1p-7, -0x1p-7, std::nextafter(0x1p-7, 0.0), 1.5, -1.5,
+                            std::nextafter(1.5, 0.0), 1.57, inf, -inf, std::nan(""),
+                            // hard cases of sin and cos (PublishedHardToRoundArguments)
+                            0x1.0192deafac33fp+0, 0x1.05149eefb774ap-1, 0x1.0518fffe634f2p-2, 0x1.00147eec5cfa5p+0,
+                            0x1.00786b0bf421p-2, 0x1.0203b71ba100fp-1, 0x1.146de9a66c2e3p+0};
+  rng r;
+  for (const auto& g : ranges)
+    for (int i = 0; i < N / 5; i++)
+      xs.push_back(r.in(g.lo, g.hi));
+  int wrong = 0;
+  for (double x : xs) {
+    double s, c;
+    cr_sincos(x, &s, &c);
+    if ((bits(s) != bits(cr_sin(x)) || bits(c) != bits(cr_cos(x))) && wrong++ < 5)
+      ADD_FAILURE() << "sincos(" << std::hexfloat << x << ") = " << s << ", " << c << "; sin " << cr_sin(x) << ", cos "
+                    << cr_cos(x);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(CorrectlyRounded, SpecialOperands)
@@ -152,6 +185,23 @@ const std::vector<fast_case>& fast_cases()
       {"cos", [](rng& r) { return std::pair{r.in(-180, 180) * DEG, 0.0}; },
        [](double x, double, cr_approx* a) { return cr_cos_approx(x, a); }, [](double x, double) { return cr_cos(x); },
        [](double x, double) { return cosq(x); }},
+      // The short series: the legs' angles between neighbouring positions
+      // (up to 2^-7 radians, and as small as a centimetre), and their
+      // cosine sums next to 1 (1 - 2^-16 up to the last doubles below 1).
+      {"sin", [](rng& r) { return std::pair{std::ldexp(r.in(-1, 1), -7 - static_cast<int>(r.in(0, 30))), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_sin_approx(x, a); }, [](double x, double) { return cr_sin(x); },
+       [](double x, double) { return sinq(x); }},
+      {"cos", [](rng& r) { return std::pair{std::ldexp(r.in(-1, 1), -7 - static_cast<int>(r.in(0, 30))), 0.0}; },
+       [](double x, double, cr_approx* a) { return cr_cos_approx(x, a); }, [](double x, double) { return cr_cos(x); },
+       [](double x, double) { return cosq(x); }},
+      {"acos",
+       [](rng& r) {
+         double u = r.unit();
+         return std::pair{u < 0.5 ? 1 - std::ldexp(r.unit(), -16 - static_cast<int>(r.in(0, 36)))
+                                  : 1 - std::floor(r.in(1, 4096)) * 0x1p-53, 0.0};
+       },
+       [](double x, double, cr_approx* a) { return cr_acos_approx(x, a); }, [](double x, double) { return cr_acos(x); },
+       [](double x, double) { return acosq(x); }},
       {"atan", [](rng& r) { return std::pair{std::exp(r.in(-5, 5)) * (r.unit() < 0.5 ? -1 : 1), 0.0}; },
        [](double x, double, cr_approx* a) { return cr_atan_approx(x, a); }, [](double x, double) { return cr_atan(x); },
        [](double x, double) { return atanq(x); }},

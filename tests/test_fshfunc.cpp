@@ -419,6 +419,50 @@ TEST(Decode, EveryBlockIsLoggedByBothPasses)
             "# decoding track metas\n# decoding 0x42\n# decoding 0x01\n");
 }
 
+// The one walk over the records: each kind asked for in the order of the
+// blocks, passing over the others. Traced, it logs what the programs'
+// decoders log; untraced (as the GDAL driver walks, its log going to
+// GDAL's debug messages), nothing for records that load whole.
+TEST(Walk, KindsAskedForAndTheTraceOnlyWhenAsked)
+{
+  test_archive d(R"(
+archive
+flob
+wpt guid=0-0-0-1 name="W"
+route guid=0-0-0-2 name="R"
+hdr2
+hdr3
+tmeta guid=0-0-0-3 name="T" segs=0-0-0-4
+tseg guid=0-0-0-4
+pt north=1 east=1
+)");
+  const std::string every = "# decoding 0x01\n# decoding 0x21\n# decoding 0x0e\n# decoding 0x0d\n";
+  struct {
+    unsigned kinds;
+    bool trace;
+    const char* found;  // one letter a record: W, R, T (meta), S (segment)
+    std::string log;
+  } cases[] = {
+      {FSH_REC_ALL, false, "WRTS", ""},
+      {FSH_REC_ROUTE | FSH_REC_TMETA, false, "RT", ""},
+      {FSH_REC_TMETA, false, "T", ""},
+      {FSH_REC_ALL, true, "WRTS", "# decoding 0x01\n# decoding 0x21\n# route21\n# decoding 0x0e\n# track meta\n# decoding 0x0d\n"},
+      {FSH_REC_TMETA, true, "T", "# decoding 0x01\n# decoding 0x21\n# decoding 0x0e\n# track meta\n# decoding 0x0d\n"},
+      {FSH_REC_ROUTE, true, "R", "# decoding 0x01\n# decoding 0x21\n# route21\n# decoding 0x0e\n# decoding 0x0d\n"},
+      {FSH_REC_WPT | FSH_REC_TSEG, true, "WS", every},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds " << c.kinds << (c.trace ? ", traced" : ""));
+    clear_log();
+    std::string found;
+    fsh_record_t rec;
+    for (const fsh_block_t* b = d.blk; (b = fsh_next_record(b, c.kinds, &rec, test_log(), c.trace)); b++)
+      found += rec.kind == FSH_REC_WPT ? 'W' : rec.kind == FSH_REC_ROUTE ? 'R' : rec.kind == FSH_REC_TMETA ? 'T' : 'S';
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(logged(), c.log);
+  }
+}
+
 // Damaged records: every count and length from the card is cut to what its
 // block holds, each cut is logged once with the block's GUID, and nothing
 // beyond a block's data is ever read (the sanitizer build checks that).

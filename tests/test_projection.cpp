@@ -97,6 +97,8 @@ TEST(Projection, LanesAreBitForBitThePlainForm)
         bearing += 360;
       double cs = cr_sin(a.lat * D) * cr_sin(b.lat * D) + cr_cos(a.lat * D) * cr_cos(b.lat * D) * cr_cos((b.lon - a.lon) * D);
       double dist = cr_acos(cs > 1 ? 1 : cs < -1 ? -1 : cs) / D;
+      if (a.lat == b.lat && a.lon == b.lon)
+        bearing = dist = 0;  // one place twice: no leg
       ASSERT_EQ(std::memcmp(&legs[i].bearing, &bearing, sizeof bearing), 0) << n << " " << i;
       ASSERT_EQ(std::memcmp(&legs[i].dist, &dist, sizeof dist), 0) << n << " " << i;
     }
@@ -165,6 +167,59 @@ TEST(Projection, IdenticalPositionsGiveZeroNeverNan)
     pcoord pc = coord_diff(&p, &p);
     EXPECT_EQ(pc.dist, 0.0) << lat;
     EXPECT_EQ(pc.bearing, 0.0) << lat;
+  }
+  // For about one latitude in seven it rounds to one unit below 1, which
+  // acos makes 0.1 m: a record's position logged twice (the first from
+  // the card, 57.89128804 N), and a sweep of latitudes, each leg of a walk
+  // that stays in one place.
+  const ellipsoid_t el = wgs84();
+  const fsh_raw_pos anchored = {847538868, -385968472};
+  coord c;
+  fsh_positions(&el, &anchored, &c, 1);
+  std::vector<coord> walk = {c, c, c};
+  for (int k = 0; k < 2000; k++)
+  {
+    const coord p{-89.9 + k * 0.0899, 10.1394 + k};
+    walk.push_back(p);
+    walk.push_back(p);
+  }
+  leg_walk w;
+  std::vector<pcoord> legs(walk.size());
+  coord_legs(&w, walk.data(), legs.data(), static_cast<int>(walk.size()));
+  int below_one = 0;
+  for (size_t i = 1; i < walk.size(); i++) {
+    if (walk[i].lat != walk[i - 1].lat || walk[i].lon != walk[i - 1].lon)
+      continue;
+    constexpr double D = 0.017453292519943295;
+    const double sl = cr_sin(walk[i].lat * D), cl = cr_cos(walk[i].lat * D);
+    below_one += sl * sl + cl * cl * cr_cos(0) < 1;
+    EXPECT_EQ(legs[i].dist, 0.0) << walk[i].lat;
+    EXPECT_EQ(legs[i].bearing, 0.0) << walk[i].lat;
+  }
+  EXPECT_GT(below_one, 100);  // the sweep holds the case it is for
+}
+
+TEST(Projection, NearlyAntipodalLegsGiveHalfACircleNeverNan)
+{
+  // Raw positions on opposite sides of the earth (a northing and its
+  // negative, eastings 0 and 2^31 - 1): for these the cosine sum rounds
+  // to just below -1, where acos is undefined. Such a leg is half a great
+  // circle, 180 degrees (20001600 m in the listing), in either direction
+  // and within one walk as from one position to the next.
+  const ellipsoid_t el = wgs84();
+  for (int32_t north : {151318097, 618327, 109704}) {
+    const coord a = fsh_position(&el, north, 0), b = fsh_position(&el, -north, 2147483647);
+    for (const auto& [src, dst] : {std::pair{a, b}, std::pair{b, a}}) {
+      pcoord pc = coord_diff(&src, &dst);
+      EXPECT_FALSE(std::isnan(pc.dist)) << north;
+      EXPECT_NEAR(pc.dist, 180.0, 1e-6) << north;
+    }
+    const coord walk[] = {a, b, a, b};
+    pcoord legs[4];
+    leg_walk w;
+    coord_legs(&w, walk, legs, 4);
+    for (int i = 1; i < 4; i++)
+      EXPECT_NEAR(legs[i].dist, 180.0, 1e-6) << north << " leg " << i;
   }
 }
 

@@ -16,9 +16,14 @@
 #       a 980,120-point archive, a raw-valued one of 185,200 points and a
 #       1,000,000-point ADM file, in every format; 16 MiB of waypoints and
 #       64 MiB of the smallest routes
+#
+# csbcast (beside keelread) converts every ADM fixture and generated file
+# too, with a vessel file named as users name it, from the folder it lies
+# in.
 set -u
 mode=$1 fixgen=$2 brinecast=$3 keelread=$4 cli=$5
 shift 5
+csbcast=${keelread%/*}/csbcast
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -30,6 +35,7 @@ native() {
   local prog=$1 input=$2 dir=$3 bin=$brinecast
   shift 3
   [ "$prog" = keelread ] && bin=$keelread
+  [ "$prog" = csbcast ] && bin=$csbcast
   run_into "$input" "$dir/n" "${frozen[@]}" bash -c 'exec -a "$0" "$@"' "$prog" "$bin" "$@"
 }
 # run_into INPUT PREFIX CMD...: INPUT is a file (or a directory),
@@ -89,6 +95,7 @@ lost() {
   local prog=$1 input=$2 how=$3 dir=$work/lost bin=$brinecast
   shift 3
   [ "$prog" = keelread ] && bin=$keelread
+  [ "$prog" = csbcast ] && bin=$csbcast
   mkdir -p "$dir"
   echo "$prog $* < ${input##*/} $how" > "$dir/what"
   lost_into "$how" "$input" "$dir/n" bash -c 'exec -a "$0" "$@"' "$prog" "$bin" "$@"
@@ -153,6 +160,7 @@ flush() {
 case $mode in
   fixtures)
     data=$1
+    cp "$data/vessel.json" "$data/vessel_least.json" "$work/" && cd "$work" || exit 2
     for d in "$data"/*.txt; do
       name=$(basename "$d" .txt)
       "$fixgen" "$d" "$work/$name.in" > /dev/null || exit 2
@@ -164,6 +172,8 @@ case $mode in
         # shellcheck disable=SC2086
         queue keelread "$work/$name.in" $args
       done
+      queue csbcast "$work/$name.in" -m vessel.json
+      queue csbcast "$work/$name.in" -m vessel_least.json
     done
     flush
     # The command line's edges: options glibc's getopt reads in its own
@@ -185,12 +195,24 @@ case $mode in
       same $prog "$work/empty"
       same $prog none
     done
+    # csbcast's own: the template and the help, a vessel file that is not
+    # there, named by its path, or not JSON, no input, a pipe.
+    csb_t=("-t" "-h" "-x" "-m" "-m nothing.json" "-m $work/vessel.json" "-m vessel.json extra" "-m $work/k.adm"
+           "-tm vessel.json" "-mvessel.json")
+    for args in "${csb_t[@]}"; do
+      # shellcheck disable=SC2086
+      same csbcast "$work/k.adm" $args
+    done
+    same csbcast "$work/empty" -m vessel.json
+    same csbcast none -m vessel.json
+    same csbcast "pipe:$work/k.adm" -m vessel.json
+    mkdir "$work/folder"
+    same csbcast "$work/folder" -m vessel.json
     same brinecast "$work/a.fsh" -q -f gpx
     same keelread "$work/k.adm" -f csv
     same brinecast "pipe:$work/a.fsh" -q
     same keelread "pipe:$work/k.adm"
     # A named pipe and a directory on the input: the same messages.
-    mkdir "$work/folder"
     for prog in brinecast keelread; do
       same $prog "$work/folder"
     done
@@ -206,10 +228,12 @@ case $mode in
         # shellcheck disable=SC2086
         lost keelread "$work/k.adm" "$how" $args
       done
+      lost csbcast "$work/k.adm" "$how" -m vessel.json
     done
     ;;
   generated)
     count=$1
+    cp "$(dirname "$0")/data/vessel.json" "$work/" && cd "$work" || exit 2
     for ((i = 1; i <= count; i++)); do
       values=raw; [ $((i % 3)) = 0 ] && values=real
       printf 'archive flobs=auto\ngenerate waypoints=%d tracks=%d segments=3 points=%d routes=2 route_wpts=4 seed=%d values=%s\n' \
@@ -226,6 +250,7 @@ case $mode in
       queue brinecast "$work/a$i.fsh" -q -f gpx
       queue keelread "$work/k$i.adm" -f csv
       queue keelread "$work/k$i.adm" -f osm
+      queue csbcast "$work/k$i.adm" -m vessel.json
       # A batch every 20 inputs keeps the disk use small.
       if [ $((i % 20)) = 0 ]; then flush; rm -f "$work"/a*.fsh "$work"/k*.adm; fi
     done

@@ -4,8 +4,9 @@
 //
 //   node build/web/cli.mjs brinecast -f gpx < ARCHIVE.FSH > ARCHIVE.gpx
 //   node build/web/cli.mjs keelread -f csv < TRACK.ADM
+//   node build/web/cli.mjs csbcast -m VESSEL.json < TRACK.ADM
 //
-// The module (brinecast.wasm or keelread.wasm, beside this file) gets this
+// The module (brinecast.wasm, keelread.wasm or csbcast.wasm, beside this file) gets this
 // process's descriptors 0, 1 and 2 as its own, so brinecast can seek in an
 // archive redirected from a file just as natively. Imported, it gives
 // run(), which the tests use to make many runs in one process.
@@ -38,7 +39,7 @@ process.on('warning', (w) => {
 });
 const { WASI } = await import('node:wasi');
 
-const programs = ['brinecast', 'keelread'];
+const programs = ['brinecast', 'keelread', 'csbcast'];
 const modules = new Map();
 
 // WASI's errnos for a descriptor that is not open and for a directory.
@@ -85,6 +86,20 @@ function isDirectory(fd) {
   }
 }
 
+// csbcast opens its vessel file (-m VESSEL.json) by name: the folder it is
+// named from is opened for it, the current folder for a relative name, the
+// root for an absolute one (WASI's C library finds a relative name only
+// where no preopened "/" competes for it). The other programs open no file.
+function vesselFolder(args) {
+  let path = null;
+  for (let k = 0; k < args.length; k++) {
+    if (args[k] === '--') break;
+    if (/^-[th]*m$/.test(args[k])) path = args[++k] ?? null;
+    else if (/^-[th]*m./.test(args[k])) path = args[k].slice(args[k].indexOf('m') + 1);
+  }
+  return path?.startsWith('/') ? { '/': '/' } : { '.': process.cwd() };
+}
+
 // Runs program `name` once with `args`, on descriptors stdin, stdout and
 // stderr of this process; returns its exit status. Each run gets a fresh
 // instance (the programs' state is their globals); the compiled module is
@@ -95,7 +110,8 @@ export async function run(name, args, { stdin = 0, stdout = 1, stderr = 2, env =
   if (!programs.includes(name)) throw new Error(`no program ${name}`);
   if (!modules.has(name))
     modules.set(name, await WebAssembly.compile(readFileSync(new URL(`${name}.wasm`, import.meta.url))));
-  const wasi = new WASI({ version: 'preview1', args: [name, ...args], env, stdin, stdout, stderr, returnOnExit: true });
+  const wasi = new WASI({ version: 'preview1', args: [name, ...args], env, stdin, stdout, stderr, returnOnExit: true,
+    preopens: name === 'csbcast' ? vesselFolder(args) : {} });
   // getImportObject() is node 20's (and 19.8's); the node 18 of Debian 12
   // has only wasiImport, the preview 1 functions, bound to their instance.
   const imports = typeof wasi.getImportObject === 'function'

@@ -3,7 +3,8 @@
 # Fuzzes the GDAL drivers with libFuzzer (clang), built with
 # AddressSanitizer and UndefinedBehaviorSanitizer: open, every layer
 # iterated, every field read (gdal_fuzz.cpp). Seeds: the fixtures and the
-# saved corpora. At the end the corpus is merged down and kept in
+# saved corpora. At the end it prints the executions and the coverage
+# reached, the corpus is merged down and kept in
 # tests/fuzz/corpus/gdal.hex, which the test suite replays.
 #   tests/fuzz/gdal_run.sh SECONDS [JOBS]
 set -eu
@@ -40,7 +41,13 @@ for log in fuzz-*.log; do
   execs=$((execs + ${n:-0}))
 done
 crashes=$(ls crash-* leak-* timeout-* oom-* 2> /dev/null | wc -l)
-echo "gdal drivers: $execs executions, $crashes crashes, hangs or out-of-memory"
+# The coverage of the whole corpus: one pass over it (the edges of the
+# instrumented code that it reaches, of all that libFuzzer counts).
+"$build/tests/gdal_fuzz" -runs=0 corpus seeds > cover.log 2>&1 || true
+edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' cover.log | head -n 1)
+cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' cover.log | tail -n 1)
+pct=$(awk -v c="${cov:-0}" -v e="${edges:-0}" 'BEGIN { if (e > 0) printf "%.1f", 100 * c / e; else print "?" }')
+echo "gdal drivers: $execs executions, $crashes crashes, hangs or out-of-memory; coverage ${cov:-?} of ${edges:-?} edges ($pct %)"
 "$build/tests/gdal_fuzz" -merge=1 merged corpus seeds > /dev/null 2>&1 || true
 {
   echo "# The GDAL drivers' fuzz corpus (libFuzzer, merged): name hexbytes"

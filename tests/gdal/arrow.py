@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-# The point layers' native Arrow stream against GDAL's generic one (the
+# The layers' native Arrow stream against GDAL's generic one (the
 # same layer through an OGR SQL "SELECT *", which builds its stream from
 # the features) and against the features themselves, for every fixture:
 # the same columns with the same types, the same values and nulls, the same
-# WKB. Batches of a few records, without the FID, and under a spatial filter
-# (which the generic stream applies) give the same records.
+# WKB. Batches of a few records, without the FID, and under a spatial or an
+# attribute filter give the same records.
 #   arrow.py FIXGEN DATA_DIR SAMPLE_DIR     (GDAL_DRIVER_PATH set)
 import os
 import subprocess
@@ -17,7 +17,6 @@ from osgeo import gdal, ogr
 
 gdal.UseExceptions()
 fixgen, data, sample = sys.argv[1:4]
-POINT_LAYERS = ("waypoints", "route_points", "track_points")
 bad = []
 compared = [0]
 
@@ -120,18 +119,29 @@ with tempfile.TemporaryDirectory() as work:
             continue  # a file the drivers refuse
         for i in range(ds.GetLayerCount()):
             lyr = ds.GetLayer(i)
-            if ogr.GT_Flatten(lyr.GetGeomType()) == ogr.wkbPoint:
-                check_layer("%s %s" % (case, lyr.GetName()), ds, lyr)
-            elif lyr.TestCapability(ogr.OLCFastGetArrowStream):
-                bad.append("%s %s: a native stream for a line layer" % (case, lyr.GetName()))
+            check_layer("%s %s" % (case, lyr.GetName()), ds, lyr)
 
-# A spatial filter: the generic stream applies it.
+# A spatial filter.
 ds = gdal.OpenEx(sample + "/ARCHIVE.FSH", gdal.OF_VECTOR)
 lyr = ds.GetLayerByName("track_points")
 lyr.SetSpatialFilterRect(10.15, 54.33, 10.5, 54.6)
 n = len(columns(lyr).get("OGC_FID", []))
 if not 0 < n == lyr.GetFeatureCount() < 7:
     bad.append("spatial filter: %d records, %d features" % (n, lyr.GetFeatureCount()))
+
+# An attribute filter: the stream is made of the features that pass it,
+# with the same values (times, texts, nulls, WKB) as those features.
+for path in (sample + "/ARCHIVE.FSH", sample + "/TRACK.ADM"):
+    ds = gdal.OpenEx(path, gdal.OF_VECTOR)
+    for i in range(ds.GetLayerCount()):
+        lyr = ds.GetLayer(i)
+        lyr.SetAttributeFilter("FID >= 1")
+        feats = from_features(lyr)
+        if not feats and lyr.GetFeatureCount() > 0:
+            bad.append("%s %s: no feature passes the filter" % (path, lyr.GetName()))
+        diff = same(columns(lyr), feats)
+        if diff:
+            bad.append("%s %s filtered vs features: %s" % (path, lyr.GetName(), diff))
 
 for b in bad[:40]:
     print("FAIL", b)

@@ -33,6 +33,14 @@ for f in "notes.fsh:its first 15 bytes are not RL90 FLASH FILE" \
   grep -qF "RL90FSH: $work/${f%%:*}: not a card: ${f#*:}" <<< "$out" || fail "${f%%:*} under CPL_DEBUG: $out"
 done
 
+# Under CPL_DEBUG the plugin logs what its reader reads from the card, but
+# not the programs' decoding trace ("decoding 0x..", "route21", "track
+# meta"), which is theirs alone.
+out=$(ogrinfo --debug on -ro -al "$sample/ARCHIVE.FSH" 2>&1 > /dev/null)
+grep -q "^RL90FSH: offset = " <<< "$out" || fail "the reader's log is not under CPL_DEBUG: $out"
+trace=$(grep -E "^RL90FSH: (decoding|route21$|track meta$)" <<< "$out") &&
+  fail "the programs' decoding trace under CPL_DEBUG: $trace"
+
 # Layers and counts of the sample (tests/data/sample.txt).
 ogrinfo -ro -so -al "$sample/ARCHIVE.FSH" > "$work/info" 2> "$work/info.err"
 [ -s "$work/info.err" ] && { cat "$work/info.err"; fail "ogrinfo wrote to standard error"; }

@@ -9,7 +9,7 @@
 # takes every geometry as valid, and a spatial filter, which GEOS applies
 # to every line it does not contain, reads every layer to its end. On the
 # card of one-point parts, `ogr2ogr -spat` onto the track exits 0 with the
-# track's line in its output.
+# track's line in its output. Lines due north or due east keep their parts.
 #   valid_geometries.py FIXGEN DATA_DIR CARDS     (GDAL_DRIVER_PATH set)
 import math
 import os
@@ -26,7 +26,7 @@ gdal.UseExceptions()
 fiona.supported_drivers["RL90FSH"] = "r"
 fixgen, data, cards = sys.argv[1], sys.argv[2], int(sys.argv[3])
 bad = []
-seen = {"features": 0, "empty lines": 0}
+seen = {"features": 0, "null lines": 0}
 
 
 def check(cond, what):
@@ -44,12 +44,13 @@ def check_card(case, path):
             seen["features"] += 1
             g = f.GetGeometryRef()
             where = "%s %s fid %d" % (case, name, f.GetFID())
+            # A route or track with nothing to draw has a null geometry
+            # (an empty one stops LIBKML); a point always has one.
             if g is None:
-                bad.append(where + ": no geometry")
+                check(name in ("routes", "tracks"), where + ": no geometry")
+                seen["null lines"] += 1
                 continue
-            if g.IsEmpty():
-                seen["empty lines"] += 1
-                continue
+            check(not g.IsEmpty(), where + ": an empty geometry")
             if g.GetGeometryType() in (ogr.wkbPoint, ogr.wkbPoint25D):
                 check(all(math.isfinite(v) for v in g.GetPoint()), where + ": point %s" % g.ExportToWkt())
             check(g.IsValid(), where + ": not valid: %s" % g.ExportToWkt()[:200])
@@ -70,7 +71,9 @@ def check_card(case, path):
             bad.append("%s %s: GeoPandas: %s: %s" % (case, name, type(x).__name__, x))
             continue
         check(len(df) == n, "%s %s: GeoPandas reads %d rows of %d" % (case, name, len(df), n))
-        check(bool(df.geometry.is_valid.all()), "%s %s: Shapely finds a geometry not valid" % (case, name))
+        # Shapely calls a missing geometry not valid: the null lines are
+        # counted above.
+        check(bool(df.geometry.dropna().is_valid.all()), "%s %s: Shapely finds a geometry not valid" % (case, name))
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -111,8 +114,61 @@ with tempfile.TemporaryDirectory() as work:
         got = [f.GetGeometryRef().ExportToWkt() for f in gpkg.GetLayer(0)]
         check(len(got) == 1 and got[0].startswith("MULTILINESTRING ((10.215"), "ogr2ogr -spat: %s" % got)
 
-print("%d fixtures and %d generated cards: %d features (%d empty lines), %d problems" %
-      (fixtures, cards, seen["features"], seen["empty lines"], len(bad)))
+    # Lines along one meridian or one parallel are lines: a track with a
+    # segment of 3 points due north on one easting and one of 2 points due
+    # east on one northing, a route of 2 waypoints due east and one due
+    # north. Each keeps every part, with its points.
+    straight = os.path.join(work, "straight_lines")
+    with open(straight + ".txt", "w") as d:
+        d.write("""archive flobs=1
+flob
+tmeta guid=0-7-0-1 name="Meridian" segs=0-7-1-1,0-7-1-2
+tseg guid=0-7-1-1
+pt north=100000000 east=20000000
+pt north=100001000 east=20000000
+pt north=100002000 east=20000000
+tseg guid=0-7-1-2
+pt north=100002000 east=20000000
+pt north=100002000 east=20004000
+route guid=0-8-0-1 name="Parallel" cmt="" guids=0-8-1-1,0-8-1-2
+hdr2
+rpt sym=1
+rpt sym=2
+hdr3
+rwpt guid=0-8-1-1 north=100000000 east=20000000 name="West" cmt=""
+rwpt guid=0-8-1-2 north=100000000 east=20005000 name="East" cmt=""
+route guid=0-8-0-2 name="Meridian" cmt="" guids=0-8-1-1,0-8-1-3
+hdr2
+rpt sym=1
+rpt sym=2
+hdr3
+rwpt guid=0-8-1-1 north=100000000 east=20000000 name="South" cmt=""
+rwpt guid=0-8-1-3 north=100003000 east=20000000 name="North" cmt=""
+""")
+    subprocess.run([fixgen, straight + ".txt", straight], check=True, capture_output=True)
+    check_card("straight_lines", straight)
+    ds = gdal.OpenEx(straight, gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+    tracks = [f.GetGeometryRef().Clone() for f in ds.GetLayerByName("tracks")]
+    check(len(tracks) == 1 and tracks[0].GetGeometryType() in (ogr.wkbMultiLineString, ogr.wkbMultiLineString25D),
+          "straight lines: the track %s" % [g.ExportToWkt() for g in tracks])
+    if len(tracks) == 1:
+        parts = [tracks[0].GetGeometryRef(i) for i in range(tracks[0].GetGeometryCount())]
+        check([p.GetPointCount() for p in parts] == [3, 2], "straight lines: the track's parts %s" % tracks[0].ExportToWkt())
+        if len(parts) == 2:
+            check(len({p[0] for p in parts[0].GetPoints()}) == 1 and len({p[1] for p in parts[0].GetPoints()}) == 3,
+                  "straight lines: the track's first part is not due north: %s" % parts[0].ExportToWkt())
+            check(len({p[1] for p in parts[1].GetPoints()}) == 1 and len({p[0] for p in parts[1].GetPoints()}) == 2,
+                  "straight lines: the track's second part is not due east: %s" % parts[1].ExportToWkt())
+    routes = {f.GetField("name"): f.GetGeometryRef().Clone() for f in ds.GetLayerByName("routes")}
+    for name, due in (("Parallel", 1), ("Meridian", 0)):
+        g = routes.get(name)
+        check(g is not None and g.GetGeometryType() in (ogr.wkbLineString, ogr.wkbLineString25D) and
+              g.GetPointCount() == 2 and g.GetPoint(0)[due] == g.GetPoint(1)[due] and
+              g.GetPoint(0)[1 - due] != g.GetPoint(1)[1 - due],
+              "straight lines: route %s: %s" % (name, g.ExportToWkt() if g is not None else None))
+
+print("%d fixtures and %d generated cards: %d features (%d null lines), %d problems" %
+      (fixtures, cards, seen["features"], seen["null lines"], len(bad)))
 for b in bad[:40]:
     print("FAIL", b)
 sys.exit(1 if bad else 0)

@@ -4,8 +4,9 @@
 //
 //   page -> worker
 //     OPEN      { file }                    read the file for the map
-//     DOCUMENT  { file, kind, format }      write one document for download
-//                                           (format 'log': the program's whole log)
+//     DOCUMENT  { file, kind, format[, vessel] }  write one document for download
+//                                           (vessel: the vessel file's text, for CSB;
+//                                           format 'log': the program's whole log)
 //   worker -> page
 //     PROGRESS  { phase, read, total, written }
 //     OPENED    { card }                    the card (reader.js), its arrays transferred

@@ -1,7 +1,7 @@
 // Runs one of the programs (a wasm32-wasi module) as the command line
 // does: arguments, the chosen file on standard input, standard output and
 // standard error as bytes, the exit status. Runs inside the worker.
-import { WASI, Fd, wasi } from '@bjorn3/browser_wasi_shim';
+import { WASI, Fd, File as MemoryFile, PreopenDirectory, wasi } from '@bjorn3/browser_wasi_shim';
 import { compiledModule } from './modules.js';
 
 // Standard input over the chosen file itself, read a window of 4 MiB at a
@@ -77,9 +77,11 @@ const ERR_KEPT = 64 << 10;
 // document as the program makes it, a view into the program's memory that
 // is valid only during the call (copy what is kept): the document is never
 // copied whole; `onStderr` the same for standard error, if given. `onRead`
-// takes the input position. Resolves to { status, stderr } with the last
-// ERR_KEPT bytes of standard error (none where `onStderr` takes them).
-export async function run(name, args, blob, { onStdout, onStderr, onRead = () => {} }) {
+// takes the input position. `files` ({ name: bytes }) are the files the
+// program may open by name, read-only, in its current folder (csbcast's
+// vessel file). Resolves to { status, stderr } with the last ERR_KEPT
+// bytes of standard error (none where `onStderr` takes them).
+export async function run(name, args, blob, { onStdout, onStderr, onRead = () => {}, files = null }) {
   const mod = await compiledModule(name);
   const errParts = [];
   let errKept = 0;
@@ -91,6 +93,8 @@ export async function run(name, args, blob, { onStdout, onStderr, onRead = () =>
   };
   const sinks = [null, onStdout, onStderr ?? keepErr];
   const fds = [new BlobInput(blob, onRead), new Output(), new Output()];
+  if (files)
+    fds.push(new PreopenDirectory('.', new Map(Object.entries(files).map(([n, b]) => [n, new MemoryFile(b, { readonly: true })]))));
   const w = new WASI([name, ...args], [], fds, { debug: false });
   let inst = null;
   const fdWrite = (fd, iovs, iovsLen, nwritten) => {

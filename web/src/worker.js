@@ -8,6 +8,7 @@ import { compiledModule } from './modules.js';
 import { readerLibrary } from './reader.js';
 import { documentParts } from './document_parts.js';
 import { run } from './runner.js';
+import { CSB } from './csb_document.js';
 
 const decoder = new TextDecoder('utf-8');
 // The file is read into the reader's memory a window at a time: each read
@@ -101,14 +102,17 @@ async function cardAnswer(file) {
 // built from parts of 8 MiB, each copied once from the program's memory.
 const PART = 8 << 20;
 
-// The format 'log' is the program's standard error (its whole log) as it
-// writes it with a document, which is dropped. A document is written with
-// the log off (brinecast -q: the same document; the page shows only the
-// program's last message, and a long log is 8 times a card of the
+// The CSB document is csbcast's, with the vessel file the page keeps
+// (csb_form.js) given to it under the name it is asked for by. The format
+// 'log' is brinecast's (or keelread's) standard error, its whole log, as
+// it writes it with a document, which is dropped. brinecast writes a
+// document with the log off (-q: the same document; the page shows only
+// the program's last message, and a long log is 8 times a card of the
 // smallest records).
-async function documentAnswer(file, kind, format) {
-  const program = kind === 'adm' ? 'keelread' : 'brinecast';
+async function documentAnswer(file, kind, format, vessel) {
+  const csb = format === CSB.format;
   const log = format === 'log';
+  const program = csb ? 'csbcast' : kind === 'adm' ? 'keelread' : 'brinecast';
   const p = progressReporter(`Writing ${log ? 'the log' : format.toUpperCase()}`, file.size);
   const t0 = performance.now();
   const parts = documentParts(PART, (bytes) => new Blob([bytes]));
@@ -116,8 +120,9 @@ async function documentAnswer(file, kind, format) {
     p.wrote(bytes.length);
     parts.push(bytes);
   };
-  const args = log ? ['-f', 'osm'] : program === 'brinecast' ? ['-q', '-f', format] : ['-f', format];
+  const args = csb ? ['-m', CSB.vesselName] : log ? ['-f', 'osm'] : program === 'brinecast' ? ['-q', '-f', format] : ['-f', format];
   const { status, stderr } = await run(program, args, file, {
+    files: csb ? { [CSB.vesselName]: new TextEncoder().encode(vessel) } : null,
     onRead: p.onRead,
     onStdout: log ? () => {} : take,
     onStderr: log ? take : undefined,
@@ -125,14 +130,14 @@ async function documentAnswer(file, kind, format) {
   const blobs = parts.finish();
   const ran = performance.now() - t0;
   /* global BRINE_FORMATS */
-  const type = log ? 'text/plain' : BRINE_FORMATS[program].find((f) => f.name === format).type;
+  const { type } = csb ? CSB : log ? { type: 'text/plain' } : BRINE_FORMATS[program].find((f) => f.name === format);
   return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 
 self.onmessage = async ({ data: m }) => {
   try {
     const { message, transfer = [] } = m.type === REQUEST.OPEN
-      ? await cardAnswer(m.file) : await documentAnswer(m.file, m.kind, m.format);
+      ? await cardAnswer(m.file) : await documentAnswer(m.file, m.kind, m.format, m.vessel);
     postMessage(message, transfer);
   } catch (err) {
     postMessage({ type: ANSWER.FAILED, error: `${err.name}: ${err.message}` });

@@ -68,8 +68,11 @@ export async function choose(page, path, tiles = false) {
   return page.evaluate(() => document.body.dataset.state);
 }
 
-// Presses the button of `format`: the saved document's name and bytes.
+// Presses the button of `format`: the saved document's name, bytes and
+// media type (the type of the Blob the page saved, read back through the
+// URL it saved it from).
 export async function download(page, format) {
   const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#downloads button[data-format=${format}]`)]);
-  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
+  const type = await page.evaluate(async (url) => (await (await fetch(url)).blob()).type, dl.url());
+  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()), type };
 }

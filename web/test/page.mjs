@@ -14,7 +14,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
 import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
-import { formats } from '../formats.mjs';
 import { band, COLOURS } from '../src/depth_colours.js';
 import { shot } from './pixels.mjs';
 
@@ -52,6 +51,17 @@ function firstDiff(a, b) {
   return `sizes ${a.length} and ${b.length}, first difference at byte ${i}: ` +
     `${JSON.stringify(a.subarray(i, i + 60).toString())} vs ${JSON.stringify(b.subarray(i, i + 60).toString())}`;
 }
+
+// The media type each document is saved under, as a browser or a file
+// manager is to take it: the GPX type in common use (IANA registers none),
+// XML for the OSM document (IANA's vendor type for OSM data is one that few
+// programs know), CSV's of RFC 4180. Written here, not read from the table
+// of formats that the page's build takes them from.
+const MEDIA_TYPES = { gpx: 'application/gpx+xml', osm: 'application/xml', csv: 'text/csv' };
+// The documents of each kind of file, in the order of their buttons; an
+// ADM file's CSB button follows them (csb.mjs presses it).
+const DOCUMENTS = { fsh: ['gpx', 'osm', 'csv'], adm: ['osm', 'csv'] };
+const BUTTONS = { fsh: DOCUMENTS.fsh, adm: [...DOCUMENTS.adm, 'csb'] };
 
 // brinecast's OSM ways carry the time of the run: the native program is
 // run again at the time the page's document gives.
@@ -188,9 +198,12 @@ async function fixtureCase(name) {
       `page: ${await page.textContent('#error-message')} / program: ${last}`);
     check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
   } else {
-    for (const { name: format } of formats()[kindNative === 'adm' ? 'keelread' : 'brinecast']) {
+    const buttons = await page.locator('#downloads button').evaluateAll((bs) => bs.map((b) => b.dataset.format));
+    check(buttons.join(' ') === BUTTONS[kindNative].join(' '), 'a button for each document, in order', buttons.join(' '));
+    for (const format of DOCUMENTS[kindNative]) {
       const got = await download(page, format);
       check(got.name === `${name}.${format}`, `${format} named after the input`, got.name);
+      check(got.type === MEDIA_TYPES[format], `${format} saved as ${MEDIA_TYPES[format]}`, got.type);
       const want = kindNative === 'fsh' && format === 'osm' ? nativeOsmLike(got.bytes, input) : native(prog, ['-f', format], input).out;
       check(Buffer.compare(got.bytes, want) === 0, `${format.toUpperCase()} download is the program's document`, firstDiff(got.bytes, want));
     }
@@ -399,7 +412,7 @@ async function replaceCase() {
   await page.goto(server.url);
   await choose(page, fixture('sample'));
   await choose(page, fixture('adm_sample'));
-  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV', 'an ADM file has OSM and CSV');
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV CSB', 'an ADM file has OSM, CSV and CSB');
   check(await page.isHidden('#waypoints-box'), 'no waypoints left from the archive');
   check((await page.textContent('#card-name')) === 'adm_sample.ADM', 'the new file\'s name');
   const got = await download(page, 'osm');
@@ -447,9 +460,10 @@ async function hostileCase(mib) {
     if (want.waypoints) {
       check((await page.locator('#waypoints li button').count()) === 1000, `${name}: a thousand waypoints listed`);
       check(/and [\d,]+ more/.test(await page.textContent('#waypoints li.more')), `${name}: the rest counted`);
-      // All the waypoints lie at 0, 0, the middle of the map fitted to them.
+      // All the waypoints lie at 0, 0.
       const box = await page.locator('#map').boundingBox();
-      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      const at = await page.evaluate(() => window.brine.map.latLngToContainerPoint([0, 0]));
+      await page.mouse.click(box.x + at.x, box.y + at.y);
       check(await page.isVisible('#map .leaflet-popup'), `${name}: a click on a waypoint opens its popup`);
     }
     if (want.routes) {

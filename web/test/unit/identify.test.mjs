@@ -43,6 +43,7 @@ test('the kind of a file from its first bytes', () => {
     ['no header table entries', adm({ hdrN: 0 }), null],
     ['a header table inside the header', adm({ hdrTbl: 44 }), null],
     ['a header data area inside the header', adm({ start: 44 }), null],
+    ['a header data area right after the header', adm({ start: 45 }), 'adm'],
     ['a GPX document', text('<?xml version="1.0" encoding="UTF-8"?>\n<gpx xmlns="http://www.topografix.com/GPX/1/1">'), null],
   ];
   for (const [what, bytes, kind] of cases)

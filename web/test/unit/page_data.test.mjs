@@ -39,6 +39,14 @@ test('distances along: a minute of latitude is a nautical mile; none across a se
   want.forEach((m, i) => assert.ok(Math.abs(d[i] - m) < 0.5, `point ${i}: ${d[i]} m, want ${m}`));
 });
 
+test('distances along: a place logged again and again (a boat at anchor) adds nothing', () => {
+  // The latitude where the law of cosines makes 0.1 m of two identical
+  // positions; the page's legs, as the listing's now, are 0.
+  const lat = Float64Array.from([57.89128804, 57.89128804, 57.89128804, 57.89128804]);
+  const lon = Float64Array.from([-32.35150361, -32.35150361, -32.35150361, -32.35150361]);
+  assert.deepEqual([...trackDistances(lat, lon, { start: 0, points: 4, segments: [0] })], [0, 0, 0, 0]);
+});
+
 // A topology of two polygons, the second with a hole, as world-atlas
 // gives its land (arcs in degrees, unquantized here).
 const TOPOLOGY = {
@@ -67,4 +75,30 @@ test('land.bin: the polygons, their rings and vertices in Mercator\'s unit squar
   });
   for (const cut of [0, 8, 12, bytes.length - 8, bytes.length - 4])
     assert.throws(() => landOf(bytes.buffer.slice(0, cut)), /not whole/, `cut to ${cut} bytes`);
+});
+
+// A land.bin whose tables do not hold together, though its size is right:
+// the last polygon's rings or the last ring's vertices do not end where
+// the file's counts say. Drawn, such a file would join rings wrongly or
+// read past them; it is refused.
+test('land.bin whose tables do not end at its counts is refused', () => {
+  const oneRing = { ...TOPOLOGY, objects: { land: { type: 'GeometryCollection', geometries: [{ type: 'Polygon', arcs: [[0]] }] } } };
+  // Word offsets of the ring table's and the vertex table's last entries.
+  const ringEnd = (P) => 3 + 4 * P + P;
+  const vertexEnd = (P, R) => 3 + 4 * P + P + 1 + R;
+  const cases = [
+    ['one ring, its ring table one vertex short', oneRing, (u, P, R, V) => { u[vertexEnd(P, R)] = V - 1; }],
+    ['one ring, its ring table one vertex past', oneRing, (u, P, R, V) => { u[vertexEnd(P, R)] = V + 1; }],
+    ['one ring, its polygon table ending at no ring', oneRing, (u, P) => { u[ringEnd(P)] = 0; }],
+    ['two polygons, the polygon table one ring short', TOPOLOGY, (u, P, R) => { u[ringEnd(P)] = R - 1; }],
+    ['two polygons, the ring table one vertex short', TOPOLOGY, (u, P, R, V) => { u[vertexEnd(P, R)] = V - 1; }],
+  ];
+  for (const [what, topo, spoil] of cases) {
+    const bytes = landBytes(topo);
+    const u = new Uint32Array(bytes.buffer);
+    const [P, R, V] = u;
+    assert.equal(landOf(bytes.buffer.slice(0)).count, P, `${what}: whole, it is read`);
+    spoil(u, P, R, V);
+    assert.throws(() => landOf(bytes.buffer), /not whole/, what);
+  }
 });
