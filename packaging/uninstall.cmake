@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Removes what `cmake --install` wrote, as listed in the build folder's
 # install_manifest.txt, and then the project's own document folders
-# (share/doc/brinecast, its docs, share/doc/brinecast-gdal) once they are
+# (share/doc/brinecast, its docs, share/doc/brinecast-gdal and -web) once they are
 # empty. Other folders (bin, the manual's, GDAL's plugin folder) stay.
 #   cmake --build BUILD --target uninstall   (with sudo for a system prefix)
 # The manifest names the files without DESTDIR: an install made with
@@ -19,7 +19,7 @@ foreach(f ${files})
     file(REMOVE "${f}")
   endif()
   get_filename_component(d "${f}" DIRECTORY)
-  if(d MATCHES "/doc/brinecast(-gdal)?(/docs)?$")
+  if(d MATCHES "/doc/brinecast(-gdal|-web)?(/docs)?$")
     list(APPEND dirs "${d}")
   endif()
 endforeach()

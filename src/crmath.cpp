@@ -548,6 +548,29 @@ CR_FAST void sincos_core(double rh, double rl, bool want_cos, double* hi, double
   }
 }
 
+// Both of sincos_core's results for one r, the terms they share computed
+// once: each is the same expression, in the same order, as sincos_core's.
+CR_FAST void sincos_core_both(double rh, double rl, double* sh, double* sl, double* ch, double* cl)
+{
+  const tables& t = tab();
+  double jd = round_int(rh * 128);
+  int j = static_cast<int>(jd);
+  double u = rh - jd * (1.0 / 128), uh, ul;
+  split_small(u, &uh, &ul);
+  double v = u * u;
+  double su = v * (1.0 / 6 - v * (1.0 / 120 - v * (1.0 / 5040)));
+  double cu = v * (0.5 - v * (1.0 / 24 - v * (1.0 / 720)));
+  dd S = t.sin128[j], C = t.cos128[j];
+  head c = t.cos1[j];
+  dd s = fast_two_sum(S.hi, c.x1 * uh);
+  *sh = s.hi;
+  *sl = s.lo + (S.lo + ((c.x1 * ul + c.x2 * u) + ((C.hi - S.hi * u) * rl - (S.hi * cu + C.hi * u * su))));
+  c = t.sin1[j];
+  s = fast_two_sum(C.hi, -(c.x1 * uh));
+  *ch = s.hi;
+  *cl = s.lo + (C.lo - ((c.x1 * ul + c.x2 * u) + ((S.hi + C.hi * u) * rl + (C.hi * cu - S.hi * u * su))));
+}
+
 // x - k pi/2 as rh + rl (|rl| <= 2^-52 |rh|) for 1.5 <= x < 2^20, the
 // quadrant k mod 4 in q. x - k P1 is exact (k P1 is, and x lies within a
 // factor 2 of it), k P2 too; the error of rh + rl is that of k P3 and of
@@ -1367,6 +1390,28 @@ double cr_cos(double x)
   if (sincos_approx(x, true, &a) && rounds(a, &r0))
     return r0;
   return sincos_careful(x, 1);
+}
+
+void cr_sincos(double x, double* s, double* c)
+{
+  const double ax = std::fabs(x);
+  if (!(ax >= 0x1p-7 && ax < 1.5)) {  // NaN too
+    *s = cr_sin(x);
+    *c = cr_cos(x);
+    return;
+  }
+  // Where sincos_approx takes both directly (|x| below 1.5 for cos, 1.57
+  // for sin, and not small): sincos_core's two forms of r = |x|, rl = 0;
+  // the sign of x is sin's alone.
+  double sh, sl, ch, cl;
+  sincos_core_both(ax, 0, &sh, &sl, &ch, &cl);
+  const double sign = std::signbit(x) ? -1 : 1;
+  cr_approx a = {sign * sh, sign * sl, EPS_TRIG, 0};
+  if (!rounds(a, s))
+    *s = sincos_careful(x, 0);
+  a = {ch, cl, EPS_TRIG, 0};
+  if (!rounds(a, c))
+    *c = sincos_careful(x, 1);
 }
 
 double cr_atan(double x)

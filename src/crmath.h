@@ -46,6 +46,9 @@
 
 double cr_sin(double x);
 double cr_cos(double x);
+// sin x and cos x at once, the same bits as cr_sin and cr_cos: where both
+// take the same first evaluation, its shared terms are computed once.
+void cr_sincos(double x, double* s, double* c);
 double cr_atan(double x);
 double cr_atan2(double y, double x);
 double cr_acos(double x);

@@ -308,7 +308,7 @@ bool parse_object(parser_t* s, json_value_t* v, int depth)
       return fail(s, "a colon expected after a member's name");
     s->i++;
     skip_space(s);
-    v->members.emplace_back(name, json_value_t{});
+    v->members.push_back({name, json_value_t{}});
     if (!parse_value(s, &v->members.back().second, depth + 1))
       return false;
     skip_space(s);

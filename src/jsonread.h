@@ -16,8 +16,9 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
+
+struct json_member_t;
 
 struct json_value_t {
   enum kind_t { JSON_NULL, JSON_BOOL, JSON_NUMBER, JSON_STRING, JSON_ARRAY, JSON_OBJECT } kind = JSON_NULL;
@@ -25,8 +26,14 @@ struct json_value_t {
   double number = 0;
   std::string text;  // a string's value, UTF-8
   std::vector<json_value_t> items;                              // an array's
-  std::vector<std::pair<std::string, json_value_t>> members;  // an object's, in the file's order
-  int line = 0, column = 0;                                    // where the value starts (from 1)
+  std::vector<json_member_t> members;  // an object's, in the file's order
+  int line = 0, column = 0;            // where the value starts (from 1)
+};
+
+// A member of an object: its name and its value.
+struct json_member_t {
+  std::string first;
+  json_value_t second;
 };
 
 // The deepest nesting of arrays and objects taken.

@@ -111,9 +111,7 @@ void coord_legs(leg_walk* w, const coord* c, pcoord* legs, int n)
     pcoord* leg = legs + base;
     coord_trig t[RUN];
     for (int i = 0; i < m; i++)
-      t[i].sin_lat = cr_sin(dst[i].lat * DEG_RAD);
-    for (int i = 0; i < m; i++)
-      t[i].cos_lat = cr_cos(dst[i].lat * DEG_RAD);
+      cr_sincos(dst[i].lat * DEG_RAD, &t[i].sin_lat, &t[i].cos_lat);
     // Leg i from src[i]: the previous position.
     coord src[RUN];
     coord_trig src_t[RUN];

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Property test over hostile input: every fixture, and thousands of
 // random and mutated archives and ADM files, go through both programs in
-// every format. Whatever the input, a run must end with status 0 or 1, by
+// every format, and through csbcast (beside keelread, with the fixtures'
+// vessel file). Whatever the input, a run must end with status 0 or 1, by
 // itself (no signal, no sanitizer report, within a time bound far above
 // normal), and every XML document of a successful run must be well-formed;
 // a GPX document must also be valid against the GPX 1.1 schema unless it
 // holds a point exactly on the antimeridian, whose longitude the schema
-// excludes.
+// excludes. Every CSB document must be JSON without NaN or infinity, its
+// depths above 0 and its positions on the globe.
 //
 //   proptest FIXGEN BRINECAST KEELREAD DATA_DIR SCHEMA CORPUS_DIR [INPUTS] [SEED]
 //
@@ -197,6 +199,32 @@ void xmllint(const std::vector<std::string>& files, const std::string& schema)
   }
 }
 
+// The CSB documents: JSON (no NaN or infinity, which Python's reader
+// would take), every depth above 0, every [lon, lat] on the globe.
+void csb_check(const std::vector<std::string>& files)
+{
+  static const char script[] =
+      "import json, sys\n"
+      "def no(c): raise ValueError(c)\n"
+      "for f in sys.argv[1:]:\n"
+      "    try:\n"
+      "        d = json.load(open(f), parse_constant=no)\n"
+      "        for x in d['features']:\n"
+      "            lon, lat = x['geometry']['coordinates']\n"
+      "            assert x['properties']['depth'] > 0 and abs(lat) <= 90 and abs(lon) <= 180, x\n"
+      "            assert x['properties']['time'].endswith('Z'), x\n"
+      "    except Exception as e:\n"
+      "        print(f, e); sys.exit(1)\n";
+  write_file(work + "/csb_check.py", bytes(script, script + sizeof script - 1));
+  for (size_t i = 0; i < files.size(); i += 200) {
+    std::string cmd = "/usr/bin/python3 " + work + "/csb_check.py";
+    for (size_t j = i; j < std::min(files.size(), i + 200); j++)
+      cmd += " " + files[j];
+    if (std::system(cmd.c_str()) != 0)
+      fail("a CSB document is not JSON, or holds a depth of 0 or less or a position off the globe");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -259,11 +287,14 @@ int main(int argc, char** argv)
       add(mutate(base[rng() % base.size()], rng), is_adm);
   }
 
-  // Run every job in every format, a few at a time.
-  std::vector<std::vector<std::string>> formats_fsh = {{"-q", "-c"}, {"-q"}, {"-q", "-f", "gpx"}};
-  std::vector<std::vector<std::string>> formats_adm = {{"-f", "csv"}, {}};
+  // Run every job in every format, a few at a time; csbcast's run is the
+  // last of each input's.
+  const std::string csbcast = keelread.substr(0, keelread.rfind('/') + 1) + "csbcast";
+  const std::vector<std::string> csb = {"-m", data + "/vessel.json"};
+  std::vector<std::vector<std::string>> formats_fsh = {{"-q", "-c"}, {"-q"}, {"-q", "-f", "gpx"}, csb};
+  std::vector<std::vector<std::string>> formats_adm = {{"-f", "csv"}, {}, csb};
   long workers = std::max(1L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN)));
-  std::vector<std::string> xml_docs, gpx_docs;
+  std::vector<std::string> xml_docs, gpx_docs, csb_docs;
   int runs = 0, ok0 = 0;
   for (size_t j0 = 0; j0 < jobs.size(); j0 += static_cast<size_t>(workers)) {
     std::vector<pid_t> kids;
@@ -274,7 +305,7 @@ int main(int argc, char** argv)
         // its exit status: 0 all fine, else the bad run's number + 1.
         const auto& formats = jobs[j].adm ? formats_adm : formats_fsh;
         for (size_t f = 0; f < formats.size(); f++) {
-          std::vector<std::string> a = {jobs[j].adm ? keelread : brinecast};
+          std::vector<std::string> a = {f + 1 == formats.size() ? csbcast : jobs[j].adm ? keelread : brinecast};
           a.insert(a.end(), formats[f].begin(), formats[f].end());
           int st = run(a, jobs[j].input, jobs[j].input + ".out" + std::to_string(f), 20);
           if (st == -1 || !WIFEXITED(st) || (WEXITSTATUS(st) != 0 && WEXITSTATUS(st) != 1))
@@ -296,7 +327,8 @@ int main(int argc, char** argv)
         int f = WIFEXITED(st) ? WEXITSTATUS(st) - 1 : -1;
         std::string keep = "/tmp/proptest-failure-" + std::to_string(j0 + k);
         write_file(keep, read_file(jb.input));
-        fail(std::string(jb.adm ? "keelread" : "brinecast") + " format " + std::to_string(f) +
+        const bool by_csbcast = f + 1 == static_cast<int>(nformats);
+        fail(std::string(by_csbcast ? "csbcast" : jb.adm ? "keelread" : "brinecast") + " format " + std::to_string(f) +
              ": crash, hang or bad status on input saved as " + keep);
         continue;
       }
@@ -306,6 +338,10 @@ int main(int argc, char** argv)
         if (stat(out.c_str(), &sb) != 0)
           continue;  // exit status 1
         ok0++;
+        if (f + 1 == nformats) {
+          csb_docs.push_back(out);
+          continue;
+        }
         bool xml = jb.adm ? f == 1 : f != 0;
         bool gpx = !jb.adm && f == 2;
         if (xml)
@@ -317,8 +353,10 @@ int main(int argc, char** argv)
   }
   xmllint(xml_docs, "");
   xmllint(gpx_docs, schema);
-  std::printf("%zu inputs, %d runs, %d documents written, %zu XML documents well-formed, %zu GPX valid\n",
-              jobs.size(), runs, ok0, xml_docs.size(), gpx_docs.size());
+  csb_check(csb_docs);
+  std::printf("%zu inputs, %d runs, %d documents written, %zu XML documents well-formed, %zu GPX valid, %zu CSB "
+              "documents sound\n",
+              jobs.size(), runs, ok0, xml_docs.size(), gpx_docs.size(), csb_docs.size());
   if (failures == 0)
     std::filesystem::remove_all(work);
   return failures ? 1 : 0;

@@ -98,6 +98,35 @@ TEST(CorrectlyRounded, OverTheArgumentsOfTheGeodesy)
   }
 }
 
+TEST(CorrectlyRounded, SinCosAtOnceIsSinAndCos)
+{
+  // cr_sincos shares the first evaluation's terms: its two results must
+  // be cr_sin's and cr_cos's bits, over the latitudes the legs pass, the
+  // edges of the range where it shares them, and beyond.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double lo, hi;
+  } ranges[] = {{-90 * DEG, 90 * DEG}, {-1.5, 1.5}, {-0x1p-7, 0x1p-7}, {1.4, 1.6}, {-1e4, 1e4}};
+  std::vector<double> xs = {0.0, -0.0, 0x1p-7, -0x1p-7, std::nextafter(0x1p-7, 0.0), 1.5, -1.5,
+                            std::nextafter(1.5, 0.0), 1.57, inf, -inf, std::nan(""),
+                            // hard cases of sin and cos (PublishedHardToRoundArguments)
+                            0x1.0192deafac33fp+0, 0x1.05149eefb774ap-1, 0x1.0518fffe634f2p-2, 0x1.00147eec5cfa5p+0,
+                            0x1.00786b0bf421p-2, 0x1.0203b71ba100fp-1, 0x1.146de9a66c2e3p+0};
+  rng r;
+  for (const auto& g : ranges)
+    for (int i = 0; i < N / 5; i++)
+      xs.push_back(r.in(g.lo, g.hi));
+  int wrong = 0;
+  for (double x : xs) {
+    double s, c;
+    cr_sincos(x, &s, &c);
+    if ((bits(s) != bits(cr_sin(x)) || bits(c) != bits(cr_cos(x))) && wrong++ < 5)
+      ADD_FAILURE() << "sincos(" << std::hexfloat << x << ") = " << s << ", " << c << "; sin " << cr_sin(x) << ", cos "
+                    << cr_cos(x);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(CorrectlyRounded, SpecialOperands)
 {
   const double inf = std::numeric_limits<double>::infinity(), pi = 3.141592653589793, pio2 = 1.5707963267948966;

@@ -197,7 +197,8 @@ case $mode in
     done
     # csbcast's own: the template and the help, a vessel file that is not
     # there, named by its path, or not JSON, no input, a pipe.
-    csb_t=("-t" "-h" "-x" "-m" "-m nothing.json" "-m $work/vessel.json" "-m vessel.json extra" "-m $work/k.adm")
+    csb_t=("-t" "-h" "-x" "-m" "-m nothing.json" "-m $work/vessel.json" "-m vessel.json extra" "-m $work/k.adm"
+           "-tm vessel.json" "-mvessel.json")
     for args in "${csb_t[@]}"; do
       # shellcheck disable=SC2086
       same csbcast "$work/k.adm" $args

@@ -9,7 +9,9 @@
 #                                  WebAssembly toolchain, python3 to serve it)
 #   tools/install-deps.sh web-tests  the same and chromium, for the page's
 #                                  tests
-#   tools/install-deps.sh package  the Debian packages (cpack, lintian)
+#   tools/install-deps.sh package  the Debian packages (cpack, lintian, and
+#                                  what the web build needs: the page is in
+#                                  the package)
 #   tools/install-deps.sh ci       everything .ci/run uses
 #
 # The tests group also builds GDAL's conformance harness for vector
@@ -54,7 +56,7 @@ for group in "$@"; do
     tests|test) want="$want $build $tests"; harness=yes ;;
     web) want="$want $build $web"; need_npm=yes ;;
     web-tests) want="$want $build $tests $web chromium"; need_npm=yes; harness=yes ;;
-    package) want="$want $build $package" ;;
+    package) want="$want $build $package $web"; need_npm=yes ;;
     ci) want="$want $build $tests $web $package $ci"; need_npm=yes; harness=yes ;;
     *) echo "install-deps: unknown group '$group' (tests, web, web-tests, package, ci)" >&2; exit 2 ;;
   esac

@@ -94,7 +94,7 @@ function vesselFolder(args) {
   let path = null;
   for (let k = 0; k < args.length; k++) {
     if (args[k] === '--') break;
-    if (args[k] === '-m') path = args[++k] ?? null;
+    if (/^-[th]*m$/.test(args[k])) path = args[++k] ?? null;
     else if (/^-[th]*m./.test(args[k])) path = args[k].slice(args[k].indexOf('m') + 1);
   }
   return path?.startsWith('/') ? { '/': '/' } : { '.': process.cwd() };

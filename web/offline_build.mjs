@@ -1,6 +1,7 @@
 // Writes the service worker of the built page: node offline_build.mjs
 // OUTDIR. It lists every file of OUTDIR the page may ask for (all but the
-// node runner and the worker itself) and names the version after a hash
+// node runner, the worker itself and the page in one file, which holds
+// them all again) and names the version after a hash
 // of their contents, so that a change of any of them (a page file, a
 // program's module) makes a new service worker, which the browser installs
 // at the next visit.
@@ -15,7 +16,7 @@ if (!out) {
   console.error('usage: node offline_build.mjs OUTDIR');
   process.exit(2);
 }
-const LEFT_OUT = new Set(['cli.mjs', 'sw.js']);
+const LEFT_OUT = new Set(['cli.mjs', 'sw.js', 'brinecast.html']);
 const files = readdirSync(out).filter((f) => !LEFT_OUT.has(f) && statSync(join(out, f)).isFile()).sort();
 const hash = createHash('sha256');
 for (const f of files)

@@ -4,7 +4,8 @@
 # programs' modules: index.html, main.js, main.css, worker.js, Leaflet's
 # images, the web app manifest with its icons and the coastline
 # (land.bin); then the service worker sw.js, which lists them all with the
-# three modules and is written again whenever any of them changes. The npm
+# three modules and is written again whenever any of them changes; and
+# the page in one file, brinecast.html. The npm
 # packages are those of package-lock.json, installed by `npm ci` into
 # web/node_modules when the lock file is newer than the last install (the
 # first build needs the npm registry or its cache).
@@ -34,5 +35,22 @@ add_custom_command(OUTPUT ${BRINE_WEB_DIR}/sw.js
   DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WASM_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/offline_build.mjs
           ${CMAKE_CURRENT_SOURCE_DIR}/sw.js
   COMMENT "The page's service worker")
-add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WEB_DIR}/sw.js)
+# The same page in one file, brinecast.html, which opens from the disk
+# (one_file.mjs): beside the page, where the page opened from the disk
+# points to it; the service worker leaves it out.
+add_custom_command(OUTPUT ${BRINE_WEB_DIR}/brinecast.html
+  COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/one_file.mjs ${BRINE_WEB_DIR} ${BRINE_WEB_DIR}/brinecast.html
+  DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WASM_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/one_file.mjs
+  COMMENT "The page in one file")
+add_custom_target(web_page ALL DEPENDS ${BRINE_PAGE_FILES} ${BRINE_WEB_DIR}/sw.js ${BRINE_WEB_DIR}/brinecast.html)
 add_dependencies(web_page web_modules)
+
+# Installed as the folder share/brinecast/web (the Debian package
+# brinecast-web, for every architecture): served as it is by any web
+# server, or its brinecast.html opened from the disk. The node runner
+# stays out; the files are data (no executable bits, whatever the linker
+# left on the modules).
+include(GNUInstallDirs)
+install(DIRECTORY ${BRINE_WEB_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brinecast/web COMPONENT web
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN cli.mjs EXCLUDE)

@@ -1,7 +1,9 @@
 // What to do when a file cannot be opened, in words a sailor can act on:
 // a flash archive that ends early was cut off while it was copied (copy
 // it again); a failure to fetch the page's modules is the network's
-// (connect once, then the page works offline); anything else gets what
+// (connect once, then the page works offline); a browser that will not
+// start the page's worker where it was opened from the disk is named as
+// the cause; anything else gets what
 // the page reads. Above these the page shows the program's own message,
 // as it is, or its own sentence for a file that neither reader is for.
 export const ACCEPTS = 'This page reads an ARCHIVE.FSH flash archive or a Garmin ADM track file, as the card holds it ' +
@@ -12,6 +14,9 @@ export const CUT = 'This is an ARCHIVE.FSH flash archive, but it ends early: the
 export const NETWORK = 'The page could not load the program from its server: the network is down or the server ' +
   'did not answer. Connect once and reload the page; after one visit it opens and converts files with no network.';
 
+export const NO_WORKER = 'Opened from the disk, this browser does not let the page run its converter. Open the page ' +
+  'in Chromium or Firefox, which run it from the disk, or serve its folder with any web server and open it from there.';
+
 // The advice under the message of a file that could not be opened.
 // `kind`: what the reader identified the file as ('fsh' for a flash
 // archive, 'adm', or null where it is neither or was not looked at);
@@ -21,6 +26,8 @@ export function helpFor(message, kind, networkDown) {
   if (/fetch|network|Failed to (load|import)|ERR_INTERNET/i.test(message) ||
       (networkDown && /The conversion stopped/.test(message)))
     return NETWORK;
+  if (/does not let this page start its converter/.test(message))
+    return NO_WORKER;
   if (kind === 'fsh' && /truncated|ends before|beyond the end|short/i.test(message))
     return CUT;
   return ACCEPTS;

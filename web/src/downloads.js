@@ -22,9 +22,23 @@ export function showDownloads(el, kind, request) {
   }));
 }
 
+// While a document is written its buttons are disabled, which takes the
+// focus from the button pressed; it is given back when they are enabled
+// again (unless it went elsewhere meanwhile).
+const pressed = new WeakMap();
+
 export function setBusy(el, busy) {
+  if (busy && el.contains(document.activeElement))
+    pressed.set(el, document.activeElement);
   for (const b of el.querySelectorAll('button'))
     b.disabled = busy;
+  if (!busy) {
+    const b = pressed.get(el);
+    pressed.delete(el);
+    const a = document.activeElement;
+    if (b?.isConnected && (!a || a === document.body))
+      b.focus();
+  }
 }
 
 export function save(blob, name) {

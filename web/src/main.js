@@ -9,11 +9,17 @@ import { createMap } from './map.js';
 import { createProfile } from './profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
+import { csbPanel } from './csb_form.js';
+import { CSB } from './csb_document.js';
 import { legend } from './depth_colours.js';
 import { onboard } from './onboard.js';
 import { helpFor, ACCEPTS } from './advice.js';
 import { layerList } from './layers.js';
 import { ANSWER, REQUEST } from './messages.js';
+import { setupLayout } from './layout.js';
+import { mapKeyboard, escapeCloses } from './keyboard.js';
+import { showAlert, hideAlert, announce } from './alerts.js';
+import { damageHeadline } from './summary_text.js';
 
 const $ = (id) => document.getElementById(id);
 const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not begin with the archive\'s ' +
@@ -41,6 +47,9 @@ const params = new URLSearchParams(location.search);
 // ?tiles=on): they tell the tile hosts where the card's tracks are.
 $('tiles').checked = params.get('tiles') === 'on';
 const onBoard = onboard({ cardOpen: () => card !== null });
+const layout = setupLayout();
+let mapKeys = null;
+escapeCloses(() => (mapKeys ? [mapKeys] : []));
 $('tiles').addEventListener('change', () => map && map.setTiles($('tiles').checked));
 
 function status(text, fraction = null) {
@@ -52,9 +61,7 @@ function status(text, fraction = null) {
 }
 
 function fail(message, help) {
-  $('error-message').textContent = message;
-  $('error-help').textContent = help;
-  $('error').hidden = false;
+  showAlert(message, help);
 }
 
 function megabytes(n) {
@@ -72,7 +79,7 @@ function lastLine(log) {
 function failedToOpen(message, log, kind) {
   document.body.dataset.state = 'failed';
   status('');
-  $('card').hidden = true;
+  layout.setCarded(false);
   const help = helpFor(message, kind, !navigator.onLine && !navigator.serviceWorker?.controller);
   fail(message, OUT_OF_MEMORY.test(message) && help === ACCEPTS ? NO_MEMORY : help);
   $('log').textContent = log;
@@ -96,6 +103,7 @@ function prepareMap() {
   if (map)
     return;
   map = createMap($('map'), { onTilesFailed: () => onBoard.tilesFailed() });
+  mapKeys = mapKeyboard(map.map);
   map.map.on('popupopen', () => onBoard.popupOpened());
   profile = createProfile($('profile'), $('readout'), (lat, lon) => map.point(lat, lon), $('readout-ddm'));
   legend($('legend'));
@@ -108,7 +116,7 @@ const layers = layerList($('layers-box'), $('layers'), {
     map.remove(c);
     if (layers.cards.length === 0) {
       card = null;
-      $('card').hidden = true;
+      layout.setCarded(false);
     }
   },
 });
@@ -127,7 +135,7 @@ function onOpened(m) {
 // point, come in the task after the frame that shows it.
 function showCard(m) {
   card = m;
-  $('card').hidden = false;
+  layout.setCarded(true);
   $('card-name').textContent = m.name;
   map.setTiles($('tiles').checked);
   map.show(m);
@@ -137,6 +145,8 @@ function showCard(m) {
     waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
+  csb.show(m.kind);
+  announce(m.damage.length ? `${m.name}: ${damageHeadline(m.damage).replace(/ In its words:$/, '')} See the summary.` : '');
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     setTimeout(() => card === m && showFigures(m));
@@ -156,25 +166,32 @@ function showFigures(m) {
   document.body.dataset.state = 'shown';
 }
 
-function requestDocument(format) {
-  $('error').hidden = true;
+function requestDocument(format, vessel) {
+  hideAlert();
   setBusy($('downloads'), true);
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
-  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format });
+  job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format, vessel });
 }
+// The CSB button of an ADM file, with the vessel form (csb_form.js).
+const csb = csbPanel($('downloads'), { request: (vessel) => requestDocument(CSB.format, vessel), save });
 
 function onDocument(m) {
   setBusy($('downloads'), false);
   timings.document = performance.now() - timings.documentAsked;
   timings.documentRan = m.ran;
   if (m.status !== 0) {
+    // A vessel file that csbcast refuses is shown in its form.
+    if (m.format === CSB.format && csb.refused(lastLine(m.log))) {
+      status('');
+      return;
+    }
     // The file changed since it was opened, or the program ran out of
     // memory: what it wrote is not the whole document and is not saved.
     onFailed({ error: lastLine(m.log) || `status ${m.status}` }, { type: REQUEST.DOCUMENT, format: m.format });
     return;
   }
-  const name = documentName(card.name, m.format);
+  const name = documentName(card.name, m.format === CSB.format ? CSB.extension : m.format);
   status(`${name} written: ${megabytes(m.blob.size)}`);
   save(m.blob, name);
 }
@@ -186,7 +203,15 @@ function onProgress(m) {
 
 // One job in a worker of its own, ended when it answers.
 function job(message) {
-  const worker = new Worker('worker.js');
+  let worker;
+  try {
+    worker = new Worker('worker.js');
+  } catch (e) {
+    // A browser that refuses the page a worker where it was opened (a
+    // page opened from the disk, in some browsers).
+    onFailed({ error: `The browser does not let this page start its converter here (${e.name}: ${e.message}).` }, message);
+    return;
+  }
   jobs.add(worker);
   const done = () => {
     worker.terminate();
@@ -222,7 +247,7 @@ function openFile(file) {
     w.terminate();
   jobs = new Set();
   card = null;
-  $('error').hidden = true;
+  hideAlert();
   document.body.dataset.state = 'busy';
   chosenAt = performance.now();
   status(`Reading ${file.name}…`, 0);

@@ -32,7 +32,9 @@ export function popupHtml(w, units = DEFAULT_UNITS) {
     ['Time', w.time],
     ['Comment', w.cmt],
     ['Position', `${fixed(w.lat, 7)}, ${fixed(w.lon, 7)}`],
-    ['', ddmText(w.lat, w.lon)],
+    // A header the eye does without (the row under the position), named
+    // for a screen reader.
+    ['<span class="visually-hidden">Position in degrees and minutes</span>', ddmText(w.lat, w.lon)],
   ];
   if (local)
     rows.push(['Local time', local]);

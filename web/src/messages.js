@@ -4,7 +4,8 @@
 //
 //   page -> worker
 //     OPEN      { file }                    read the file for the map
-//     DOCUMENT  { file, kind, format }      write one document for download
+//     DOCUMENT  { file, kind, format[, vessel] }  write one document for download
+//                                           (vessel: the vessel file's text, for CSB)
 //   worker -> page
 //     PROGRESS  { phase, read, total, written }
 //     OPENED    { card }                    the card (reader.js), its arrays transferred

@@ -1,6 +1,9 @@
 // The WebAssembly modules beside the page (brinecast.wasm, keelread.wasm,
-// reader.wasm), each fetched and compiled once per worker (later workers
-// get the bytes from the browser's cache).
+// csbcast.wasm, reader.wasm), each fetched and compiled once per worker
+// (later workers get the bytes from the browser's cache). Fetched by their
+// names alone, relative to the worker's own address, which in the one-file
+// page is a blob: address that no name resolves against: there the page's
+// fetch answers them from the page itself (one_file.mjs).
 const compiled = new Map();
 
 // Compiled while it downloads where the host serves it as application/wasm;
@@ -17,6 +20,6 @@ async function compile(url) {
 
 export function compiledModule(name) {
   if (!compiled.has(name))
-    compiled.set(name, compile(new URL(`${name}.wasm`, self.location.href)));
+    compiled.set(name, compile(`${name}.wasm`));
   return compiled.get(name);
 }

@@ -101,10 +101,12 @@ export function onboard({ cardOpen, redraw }) {
         window.brine.profile = profile;
       applyUnits();
       // A phone: the legend and the list of waypoints folded, the map in
-      // view under the page's controls.
+      // view (it starts right under the bar: the page is scrolled to it
+      // only where it was scrolled away).
       $('legend-box').open = !phone.matches;
       $('waypoints-box').open = !phone.matches;
-      if (phone.matches)
+      const top = $('map-box').getBoundingClientRect().top;
+      if (phone.matches && (top < 0 || top > window.innerHeight / 5))
         $('map-box').scrollIntoView({ block: 'start' });
       redraw?.();
     },

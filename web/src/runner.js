@@ -1,7 +1,7 @@
 // Runs one of the programs (a wasm32-wasi module) as the command line
 // does: arguments, the chosen file on standard input, standard output and
 // standard error as bytes, the exit status. Runs inside the worker.
-import { WASI, Fd, wasi } from '@bjorn3/browser_wasi_shim';
+import { WASI, Fd, File as MemoryFile, PreopenDirectory, wasi } from '@bjorn3/browser_wasi_shim';
 import { compiledModule } from './modules.js';
 
 // Standard input over the chosen file itself, read a window of 4 MiB at a
@@ -72,13 +72,17 @@ class Output extends Fd {
 // Runs `name` with `args` on `blob`. `onStdout` takes each write of the
 // document as the program makes it, a view into the program's memory that
 // is valid only during the call (copy what is kept): the document is never
-// copied whole. `onRead` takes the input position. Resolves to { status,
-// stderr } with standard error as bytes.
-export async function run(name, args, blob, { onStdout, onRead = () => {} }) {
+// copied whole. `onRead` takes the input position. `files` ({ name: bytes })
+// are the files the program may open by name, read-only, in its current
+// folder (csbcast's vessel file). Resolves to { status, stderr } with
+// standard error as bytes.
+export async function run(name, args, blob, { onStdout, onRead = () => {}, files = null }) {
   const mod = await compiledModule(name);
   const errParts = [];
   const sinks = [null, onStdout, (b) => errParts.push(b.slice())];
   const fds = [new BlobInput(blob, onRead), new Output(), new Output()];
+  if (files)
+    fds.push(new PreopenDirectory('.', new Map(Object.entries(files).map(([n, b]) => [n, new MemoryFile(b, { readonly: true })]))));
   const w = new WASI([name, ...args], [], fds, { debug: false });
   let inst = null;
   const fdWrite = (fd, iovs, iovsLen, nwritten) => {

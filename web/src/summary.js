@@ -79,7 +79,7 @@ export function showStats(el, card, units) {
   const table = document.createElement('table');
   table.id = 'stats-table';
   const head = table.createTHead().insertRow();
-  for (const h of ['', 'Points', 'Length', 'Depth least / mean / greatest', 'Water temperature', 'Time'])
+  for (const h of ['Track', 'Points', 'Length', 'Depth least / mean / greatest', 'Water temperature', 'Time'])
     head.append(Object.assign(document.createElement('th'), { textContent: h, scope: 'col' }));
   const body = table.createTBody();
   rows.forEach(([name, st, time], k) => {

@@ -8,6 +8,7 @@ import { compiledModule } from './modules.js';
 import { readerLibrary } from './reader.js';
 import { documentParts } from './document_parts.js';
 import { run } from './runner.js';
+import { CSB } from './csb_document.js';
 
 const decoder = new TextDecoder('utf-8');
 // The file is read into the reader's memory a window at a time: each read
@@ -101,12 +102,16 @@ async function cardAnswer(file) {
 // built from parts of 8 MiB, each copied once from the program's memory.
 const PART = 8 << 20;
 
-async function documentAnswer(file, kind, format) {
-  const program = kind === 'adm' ? 'keelread' : 'brinecast';
+// The CSB document is csbcast's, with the vessel file the page keeps
+// (csb_form.js) given to it under the name it is asked for by.
+async function documentAnswer(file, kind, format, vessel) {
+  const csb = format === CSB.format;
+  const program = csb ? 'csbcast' : kind === 'adm' ? 'keelread' : 'brinecast';
   const p = progressReporter(`Writing ${format.toUpperCase()}`, file.size);
   const t0 = performance.now();
   const parts = documentParts(PART, (bytes) => new Blob([bytes]));
-  const { status, stderr } = await run(program, ['-f', format], file, {
+  const { status, stderr } = await run(program, csb ? ['-m', CSB.vesselName] : ['-f', format], file, {
+    files: csb ? { [CSB.vesselName]: new TextEncoder().encode(vessel) } : null,
     onRead: p.onRead,
     onStdout: (bytes) => {
       p.wrote(bytes.length);
@@ -116,14 +121,14 @@ async function documentAnswer(file, kind, format) {
   const blobs = parts.finish();
   const ran = performance.now() - t0;
   /* global BRINE_FORMATS */
-  const { type } = BRINE_FORMATS[program].find((f) => f.name === format);
+  const { type } = csb ? CSB : BRINE_FORMATS[program].find((f) => f.name === format);
   return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 
 self.onmessage = async ({ data: m }) => {
   try {
     const { message, transfer = [] } = m.type === REQUEST.OPEN
-      ? await cardAnswer(m.file) : await documentAnswer(m.file, m.kind, m.format);
+      ? await cardAnswer(m.file) : await documentAnswer(m.file, m.kind, m.format, m.vessel);
     postMessage(message, transfer);
   } catch (err) {
     postMessage({ type: ANSWER.FAILED, error: `${err.name}: ${err.message}` });

@@ -328,7 +328,7 @@ async function unitsCase() {
       trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent])));
     check(rows.Depth === `${u.d(depthM).toFixed(2)} ${u.dUnit}`, `${name}: the popup's depth`, `${rows.Depth}, document ${depthM} m`);
     check(rows['Water temperature'] === `${u.t(tempC).toFixed(1)} ${u.tUnit}`, `${name}: the popup's temperature`, rows['Water temperature']);
-    check(rows[''] === '54°19.398′ N, 010°08.364′ E', `${name}: the popup's degrees and minutes`, rows['']);
+    check(rows['Position in degrees and minutes'] === '54°19.398′ N, 010°08.364′ E', `${name}: the popup's degrees and minutes`, rows['Position in degrees and minutes']);
     check(rows['Local time'] === '2024-06-15 10:00:00 (UTC+02:00)', `${name}: the popup's local time (Europe/Berlin)`, rows['Local time']);
     await page.click('.leaflet-popup-close-button');
     // The track's figures.

@@ -57,8 +57,10 @@ function firstDiff(a, b) {
 // programs know), CSV's of RFC 4180. Written here, not read from the table
 // of formats that the page's build takes them from.
 const MEDIA_TYPES = { gpx: 'application/gpx+xml', osm: 'application/xml', csv: 'text/csv' };
-// The documents of each kind of file, in the order of their buttons.
+// The documents of each kind of file, in the order of their buttons; an
+// ADM file's CSB button follows them (csb.mjs presses it).
 const DOCUMENTS = { fsh: ['gpx', 'osm', 'csv'], adm: ['osm', 'csv'] };
+const BUTTONS = { fsh: DOCUMENTS.fsh, adm: [...DOCUMENTS.adm, 'csb'] };
 
 // brinecast's OSM ways carry the time of the run: the native program is
 // run again at the time the page's document gives.
@@ -196,7 +198,7 @@ async function fixtureCase(name) {
     check((await page.textContent('#error-help')).includes('ARCHIVE.FSH'), 'a sentence on what the page accepts');
   } else {
     const buttons = await page.locator('#downloads button').evaluateAll((bs) => bs.map((b) => b.dataset.format));
-    check(buttons.join(' ') === DOCUMENTS[kindNative].join(' '), 'a button for each document, in order', buttons.join(' '));
+    check(buttons.join(' ') === BUTTONS[kindNative].join(' '), 'a button for each document, in order', buttons.join(' '));
     for (const format of DOCUMENTS[kindNative]) {
       const got = await download(page, format);
       check(got.name === `${name}.${format}`, `${format} named after the input`, got.name);
@@ -409,7 +411,7 @@ async function replaceCase() {
   await page.goto(server.url);
   await choose(page, fixture('sample'));
   await choose(page, fixture('adm_sample'));
-  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV', 'an ADM file has OSM and CSV');
+  check((await page.locator('#downloads button').allTextContents()).join(' ') === 'OSM CSV CSB', 'an ADM file has OSM, CSV and CSB');
   check(await page.isHidden('#waypoints-box'), 'no waypoints left from the archive');
   check((await page.textContent('#card-name')) === 'adm_sample.ADM', 'the new file\'s name');
   const got = await download(page, 'osm');

@@ -1,6 +1,6 @@
 // The README's pictures of the page: the sample archive opened, tiles off
-// (Natural Earth's coast, as offline), on a laptop's screen with the
-// profile pointed at, and on a phone's (390 x 844) with a waypoint chosen
+// (Natural Earth's coast, as offline), on a laptop's screen (1366 x 768)
+// with the profile pointed at, and on a phone's (390 x 844) with a waypoint chosen
 // from the list.
 //   node web/test/screenshot.mjs PAGE_DIR ARCHIVE.FSH OUT.png [PHONE_OUT.png]
 import { createRequire } from 'node:module';
@@ -13,8 +13,8 @@ const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
 const [pageDir, archive, out, phoneOut] = process.argv.slice(2);
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
-// Tall enough that the profile is pointed at without scrolling the map away.
-const page = await browser.newPage({ viewport: { width: 1200, height: 1300 }, timezoneId: 'Europe/Berlin' });
+// A laptop's window: the map and the profile fill it under the bar.
+const page = await browser.newPage({ viewport: { width: 1366, height: 768 }, timezoneId: 'Europe/Berlin' });
 await page.goto(server.url);
 await page.setInputFiles('#file', archive);
 await page.waitForSelector('body[data-state=shown]');
@@ -22,7 +22,7 @@ await page.waitForTimeout(500);
 const box = await page.locator('#profile').boundingBox();
 await page.locator('#profile').hover({ position: { x: box.width * 0.62, y: box.height / 2 } });
 await page.waitForTimeout(200);
-await page.screenshot({ path: out, fullPage: true });
+await page.screenshot({ path: out });
 if (phoneOut) {
   const phone = await browser.newPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true, timezoneId: 'Europe/Berlin' });
   await phone.goto(server.url);

@@ -46,6 +46,28 @@ foreach(case offline install update requests phone units night messages layers)
             $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
   set_tests_properties(web.onboard.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
 endforeach()
+# The page for every user (web/test/access.mjs): axe-core, the layout at a
+# laptop's and a phone's size, the keyboard, the messages.
+foreach(case axe layout keyboard messages)
+  add_test(NAME web.access.${case}
+    COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/access.mjs ${case} ${CMAKE_BINARY_DIR}/web
+            $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+  set_tests_properties(web.access.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
+endforeach()
+# The page in one file, opened from the disk (web/test/onefile.mjs).
+add_test(NAME web.onefile
+  COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/onefile.mjs ${CMAKE_BINARY_DIR}/web/brinecast.html
+          $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+set_tests_properties(web.onefile PROPERTIES TIMEOUT 300 PROCESSORS 2)
+# The CSB button and its vessel form (web/test/csb.mjs): every ADM
+# fixture's document byte for byte csbcast's, the fields typed in and kept,
+# a refused vessel file, offline.
+foreach(case fixtures form refused offline)
+  add_test(NAME web.csb.${case}
+    COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/csb.mjs ${case} ${CMAKE_BINARY_DIR}/web
+            $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)
+  set_tests_properties(web.csb.${case} PROPERTIES TIMEOUT 300 PROCESSORS 2)
+endforeach()
 # The units and the track figures, without a browser.
 add_test(NAME web.units COMMAND ${BRINE_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/units.test.mjs)
 # What the page shows of every fixture, read by its reader (reader.wasm

@@ -31,18 +31,21 @@ test('the offline version: a new one for a change of a page file or of the worke
   mkdirSync(join(out, 'icons'), { recursive: true });
   for (const f of ['offline_build.mjs', 'sw.js'])
     copyFileSync(join(web, f), join(src, f));
-  const page = { 'index.html': '<!doctype html>\n', 'main.js': 'console.log(1);\n', 'brinecast.wasm': '\0asm', 'cli.mjs': '// runner\n' };
+  const page = { 'index.html': '<!doctype html>\n', 'main.js': 'console.log(1);\n', 'brinecast.wasm': '\0asm', 'cli.mjs': '// runner\n',
+    'brinecast.html': '<!doctype html>\n' };
   for (const [f, text] of Object.entries(page))
     writeFileSync(join(out, f), text);
 
   const first = offlineBuild(src, out);
-  assert.deepEqual(first.files, ['brinecast.wasm', 'index.html', 'main.js'], 'the files listed: the page\'s, not the runner, the worker or a folder');
+  assert.deepEqual(first.files, ['brinecast.wasm', 'index.html', 'main.js'],
+    'the files listed: the page\'s, not the runner, the worker, the page in one file (all of them again) or a folder');
   assert.equal(first.rest, readFileSync(join(src, 'sw.js'), 'utf8'), 'the worker\'s code follows, as written');
 
   // Each step changes one thing and says whether the version must change.
   const steps = [
     ['built again, nothing changed', () => {}, false],
     ['the node runner changed (the page never asks for it)', () => appendFileSync(join(out, 'cli.mjs'), '// more\n'), false],
+    ['the page in one file changed (the hosted page never asks for it)', () => appendFileSync(join(out, 'brinecast.html'), '<p>\n'), false],
     ['a page file changed', () => appendFileSync(join(out, 'main.js'), 'console.log(2);\n'), true],
     ['a program\'s module changed', () => appendFileSync(join(out, 'brinecast.wasm'), '\x01'), true],
     ['one line of the service worker changed', () => appendFileSync(join(src, 'sw.js'), '// a change of the worker alone\n'), true],

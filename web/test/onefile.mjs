@@ -1,0 +1,82 @@
+// The page in one file (one_file.mjs), copied alone into an empty folder
+// and opened from the disk as a double click opens it (a file://
+// address), in Debian's chromium: the sample archive and the ADM sample
+// are shown, and every document saved is byte for byte the program's; the
+// browser asks for nothing but the file itself (no web server, no network,
+// no file beside it); no service worker; the footer says what a page from
+// the disk cannot do.
+//
+//   node onefile.mjs ONE_FILE.html FIXGEN BRINECAST KEELREAD DATA_DIR
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
+import { formats } from '../formats.mjs';
+import { shot } from './pixels.mjs';
+
+const [oneFile, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
+const work = mkdtempSync(join(tmpdir(), 'brine-onefile-'));
+const { check, finish } = tally('onefile');
+const fixture = fixtures(fixgen, dataDir, work);
+
+// brinecast's OSM ways carry the time of the run: the program is run
+// again at the page's.
+function osmAt(bytes, input) {
+  const m = /<way id="[-\d]+" version ="1" timestamp="(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)Z">/.exec(bytes.toString());
+  return native(brinecast, ['-f', 'osm'], input, m ? `${m[1]} ${m[2]}` : null).out;
+}
+
+const site = join(work, 'disk');
+const page = join(site, 'brinecast.html');
+// Alone in its folder: nothing the page could fetch lies beside it.
+mkdirSync(site);
+copyFileSync(oneFile, page);
+const url = pathToFileURL(page).href;
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
+try {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1366, height: 768 } });
+  const requests = [];
+  const errors = [];
+  context.on('request', (r) => requests.push(r.url()));
+  const tab = await context.newPage();
+  tab.on('pageerror', (e) => errors.push(e.message));
+  await tab.goto(url);
+  check(await tab.isHidden('#from-disk'), 'no notice that scripts do not run from the disk');
+  const archive = fixture('sample');
+  check((await choose(tab, archive)) === 'shown', 'the sample archive is shown');
+  check((await tab.locator('#counts dd[data-count=track-points]').textContent()) === '7', 'its track points counted');
+  for (const { name: format } of formats().brinecast) {
+    const got = await download(tab, format);
+    const want = format === 'osm' ? osmAt(got.bytes, archive) : native(brinecast, ['-f', format], archive).out;
+    check(got.name === `sample.${format}`, `${format} named after the input`, got.name);
+    check(Buffer.compare(got.bytes, want) === 0, `the sample's ${format.toUpperCase()} is the program's`, `${got.bytes.length} / ${want.length} bytes`);
+  }
+  const adm = fixture('adm_sample');
+  check((await choose(tab, adm)) === 'shown', 'the ADM sample is shown');
+  for (const format of ['osm', 'csv'])
+    check(Buffer.compare((await download(tab, format)).bytes, native(keelread, ['-f', format], adm).out) === 0,
+      `the ADM sample's ${format.toUpperCase()} is the program's`);
+  // The coast comes from the file's own data: land is drawn on the map.
+  await choose(tab, archive);
+  await tab.waitForTimeout(300);
+  const img = shot(await tab.locator('#map').screenshot());
+  const box = await tab.locator('#map').boundingBox();
+  let land = 0;
+  for (let y = 5; y < box.height; y += 10)
+    for (let x = 5; x < box.width; x += 10)
+      land += img.near(x, y, 0, '#ece8da') ? 1 : 0;
+  check(land > 20, 'land is drawn on the map', `${land} samples of land colour`);
+  const foreign = requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
+  check(foreign.length === 0, 'nothing asked for but the file itself', foreign.join(' '));
+  // (Chromium refuses a file:// page service workers altogether.)
+  check(await tab.evaluate(() => (navigator.serviceWorker?.getRegistrations() ?? Promise.resolve([]))
+    .then((r) => r.length === 0, () => true)), 'no service worker');
+  check(/one file/.test(await tab.textContent('#kept')), 'the footer says the page is one file, not kept by the browser', await tab.textContent('#kept'));
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}
+finish();
