@@ -104,4 +104,23 @@ for row in "brinecast -q -f gpx|big.fsh|1.4" "brinecast -q -f osm|big.fsh|1.4" "
     ' "$work/prof"
   fi
 done
+
+# The correctly rounded functions one at a time, natively and in a module
+# built with the programs' flags (bench/crmath_calls.cpp), on the same
+# core: nanoseconds a call, and the module's over native's.
+src=$root/src
+c++ -std=c++20 -O3 -ffp-contract=off -I"$src" "$root/bench/crmath_calls.cpp" "$src/crmath.cpp" "$src/projection.cpp" \
+  -o "$work/calls"
+"$(command -v clang++-14 || command -v clang++)" --target=wasm32-wasi --sysroot=/usr -std=c++20 -O3 -ffp-contract=off \
+  -fno-exceptions -Wl,-z,stack-size=8388608 -I"$src" "$root/bench/crmath_calls.cpp" "$src/crmath.cpp" \
+  "$src/projection.cpp" -o "$work/calls.wasm"
+taskset -c "$cpu" "$work/calls" > "$work/calls.native"
+taskset -c "$cpu" node --no-warnings --input-type=module -e '
+  import { WASI } from "node:wasi";
+  import { readFileSync } from "node:fs";
+  const wasi = new WASI({ version: "preview1", args: ["calls"], env: {}, returnOnExit: true });
+  const inst = await WebAssembly.instantiate(await WebAssembly.compile(readFileSync(process.argv[1])), wasi.getImportObject());
+  wasi.start(inst);' "$work/calls.wasm" > "$work/calls.module"
+echo "the correctly rounded functions, ns a call: native, module, module/native"
+paste -d' ' "$work/calls.native" "$work/calls.module" | awk '{ printf "  %-18s %7.2f %7.2f %6.2fx\n", $1, $2, $4, $4 / $2 }'
 [ "$fails" = 0 ]

@@ -128,14 +128,18 @@ static uint32_t field_value(const adm_field_at_t& f, uint64_t size)
 // file, from its header, its header table and the two fields that place
 // the points: nothing else of the file is needed, and the data table is
 // only counted.
-// `head` holds the first 64 KiB, where an ADM file's header table ends.
-static adm_view_t read_track_header(uint64_t size, uint8_t* head)
+// `head` has room for the first `cap` bytes; a file told an ADM file
+// (file_kind) has at least its header there and its header table ends
+// within the first 64 KiB.
+static adm_view_t read_track_header(uint64_t size, uint8_t* head, size_t cap)
 {
   adm_view_t v;
   read_at(0, head, ADM_HEADER_SIZE, size);
   adm_read(head, ADM_HEADER_SIZE, &v);
   const uint64_t end = v.th.start_hdr_tbl + uint64_t{ADM_DESCRIPTOR_SIZE} * v.th.hdr_tbl_entries;
   const uint64_t have = end < size ? end : size;
+  if (have < ADM_HEADER_SIZE || have > cap)
+    fatal("csbcast: the file is not an ADM track file: its header's tables do not hold together\n");
   read_at(ADM_HEADER_SIZE, head + ADM_HEADER_SIZE, static_cast<size_t>(have - ADM_HEADER_SIZE), size);
   adm_read(head, have, &v);
   v.size = size;
@@ -203,7 +207,7 @@ int main(int argc, char** argv)
   if (kind != FILE_ADM)
     fatal("csbcast: the file is not an ADM track file: its header's tables do not hold together\n");
 
-  adm_view_t v = read_track_header(size, head);
+  adm_view_t v = read_track_header(size, head, sizeof head);
   report_cut(&v);
 
   // The points a run at a time: the run is a view of its own, its first

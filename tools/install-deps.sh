@@ -6,7 +6,9 @@
 #                                  (GoogleTest, the clients the tests use,
 #                                  GDAL for the plugin and its tests, QGIS)
 #   tools/install-deps.sh web      the web build and page (node, npm, the
-#                                  WebAssembly toolchain, python3 to serve it)
+#                                  WebAssembly toolchain, GMT and GSHHG's
+#                                  full-resolution shorelines for the
+#                                  harbour-scale coast, python3 to serve it)
 #   tools/install-deps.sh web-tests  the same and chromium, for the page's
 #                                  tests
 #   tools/install-deps.sh package  the Debian packages (cpack, lintian, and
@@ -42,7 +44,7 @@ tests="libgtest-dev libgmock-dev faketime libxml2-utils gpsbabel gdal-bin python
 # installed from elsewhere; npm is added only where no npm runs, since a
 # nodejs from outside Debian carries its own and conflicts with Debian's.
 web="nodejs clang lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32
-  python3"
+  python3 gmt gmt-gshhg-full"
 package="file dpkg-dev lintian libgdal-dev"
 ci="chromium libbenchmark-dev afl++ clang libclang-rt-14-dev xxd mandoc
   man-db debootstrap"

@@ -17,7 +17,7 @@
 //   - the worker, which a browser will not start from a file:// address,
 //     is started from a blob: address made of worker.js with the modules'
 //     bytes and the same answer to fetch before it.
-// Left out: the service worker and the manifest (no browser lets a page
+// Left out: the full-resolution coast (below), the service worker and the manifest (no browser lets a page
 // opened from the disk be kept or installed; the footer says so), and the
 // node runner. The licences of the bundled libraries (main.js.LEGAL.txt)
 // head the file in a comment.
@@ -58,7 +58,10 @@ function filesBelow(d) {
     return statSync(p).isDirectory() ? filesBelow(p) : [relative(dir, p)];
   });
 }
-const carried = filesBelow(dir).filter((f) => !WRITTEN_IN.has(f)).sort();
+// The full-resolution coast's squares (7 MiB, fetched square by square
+// from a host) stay out too, with their index: a page opened from the
+// disk draws Natural Earth's coast at every scale.
+const carried = filesBelow(dir).filter((f) => !WRITTEN_IN.has(f) && f !== 'coast-index.bin' && !f.startsWith('coast/')).sort();
 
 // The style sheet's images as data: addresses.
 const TYPES = { png: 'image/png', svg: 'image/svg+xml' };

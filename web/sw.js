@@ -6,9 +6,13 @@
 // hosts) are left to the browser. A new version (this file changes with
 // any file of the folder: VERSION is a hash of them all) is stored whole
 // beside the old one, takes over at once and removes the old cache; the
-// page says so. VERSION and FILES are written above this text by
+// page says so. The close-scale coast's squares (coast/) are stored one
+// by one as the page first asks for them, in a cache of their own that a
+// new version keeps while the coast (COAST, a hash of its squares) is the
+// same. VERSION, COAST and FILES are written above this text by
 // offline_build.mjs.
 const CACHE = `brine-${VERSION}`;
+const COAST_CACHE = `brine-coast-${COAST}`;
 
 self.addEventListener('install', (e) => {
   e.waitUntil((async () => {
@@ -23,7 +27,7 @@ self.addEventListener('install', (e) => {
 self.addEventListener('activate', (e) => {
   e.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith('brine-') && name !== CACHE)
+      if (name.startsWith('brine-') && name !== CACHE && name !== COAST_CACHE)
         await caches.delete(name);
     }
     await self.clients.claim();
@@ -35,6 +39,10 @@ self.addEventListener('fetch', (e) => {
   const url = new URL(req.url);
   if (req.method !== 'GET' || url.origin !== self.location.origin)
     return;
+  if (url.pathname.startsWith(new URL('coast/', self.registration.scope).pathname)) {
+    e.respondWith(coastSquare(req));
+    return;
+  }
   e.respondWith((async () => {
     const cache = await caches.open(CACHE);
     // The page itself under any query (?tiles=on) and as its folder.
@@ -44,6 +52,19 @@ self.addEventListener('fetch', (e) => {
     return hit ?? fetch(req);
   })());
 });
+
+// A square of the coast: the one kept, else the network's, kept when it
+// comes whole.
+async function coastSquare(req) {
+  const cache = await caches.open(COAST_CACHE);
+  const hit = await cache.match(req, { ignoreSearch: true });
+  if (hit)
+    return hit;
+  const r = await fetch(req);
+  if (r.ok)
+    await cache.put(req, r.clone());
+  return r;
+}
 
 self.addEventListener('message', (e) => {
   if (e.data === 'version')

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzes brinecast and keelread with AFL++, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer: each program's own main runs in persistent
-# mode (afl_main.cpp), from the option parsing to the last write.
+# Fuzzes brinecast, keelread and csbcast with AFL++, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer: each program's own main
+# runs in persistent mode (afl_main.cpp), from the option parsing to the
+# last write.
 #
-#   tests/fuzz/run.sh SECONDS [INSTANCES] [brinecast|keelread|all]
+#   tests/fuzz/run.sh SECONDS [INSTANCES] [brinecast|keelread|csbcast|all]
 #
 # Seeds are the fixtures of tests/data and the multi-FLOB archives of
 # tests/fuzz/seeds, built by fixgen, each cut to its first 4 KiB: a run
@@ -14,7 +15,9 @@
 # brinecast starts from the whole multi-FLOB seeds instead, and what it
 # finds across FLOBs reaches the others through the shared corpus.
 # brinecast runs one instance per output format (and more in that
-# rotation when INSTANCES is larger), keelread one per format; all
+# rotation when INSTANCES is larger), keelread one per format, csbcast
+# (from the ADM seeds, with the fixtures' vessel file, keelread's
+# dictionary) with the same options in each; all
 # instances of a program share one corpus. The run ends after SECONDS; it
 # prints the executions, executions a second and the coverage reached (of
 # AFL++'s map, per instance), and fails when AFL++ found a crash or a
@@ -25,10 +28,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-afl
 out=$build/fuzz
 
-if [ ! -x "$build/tests/fuzz/afl_brinecast" ] || [ "${REBUILD:-}" = 1 ]; then
+if [ ! -x "$build/tests/fuzz/afl_brinecast" ] || [ ! -x "$build/tests/fuzz/afl_csbcast" ] || [ "${REBUILD:-}" = 1 ]; then
   CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DBRINE_SANITIZE=ON -DBRINE_FUZZ_AFL=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  cmake --build "$build" -j"$(nproc)" --target afl_brinecast afl_keelread fixgen > /dev/null
+  cmake --build "$build" -j"$(nproc)" --target afl_brinecast afl_keelread afl_csbcast fixgen > /dev/null
 fi
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
@@ -44,7 +47,7 @@ seeds() {  # program dir
   for d in "$root"/tests/data/*.txt "$root"/tests/fuzz/findings/*.txt "$root"/tests/fuzz/seeds/*.txt; do
     [ -f "$d" ] || continue
     case "$(grep -v '^#' "$d" | grep -m1 -o '^[a-z]*')" in
-      adm) [ "$1" = keelread ] || continue ;;
+      adm) [ "$1" = keelread ] || [ "$1" = csbcast ] || continue ;;
       *) [ "$1" = brinecast ] || continue ;;
     esac
     grep -q '^generate' "$d" && continue
@@ -63,17 +66,19 @@ seeds() {  # program dir
 fuzz() {  # program
   local prog=$1 n=0 pids=()
   local formats
+  local dict=$prog
   if [ "$prog" = brinecast ]; then formats=("-f osm" "-f csv" "-f gpx"); else formats=("-f osm" "-f csv"); fi
+  if [ "$prog" = csbcast ]; then formats=("-m $root/tests/data/vessel.json"); dict=keelread; fi
   rm -rf "$out/$prog" "$out/$prog.seeds" "$out/$prog.seeds.flobs"
   seeds "$prog" "$out/$prog.seeds"
   mkdir -p "$out/$prog"
   for ((i = 0; i < instances; i++)); do
     local role=-S; [ $i = 0 ] && role=-M
     local from=$out/$prog.seeds
-    if [ $i = 1 ] && [ -n "$(ls "$from.flobs")" ]; then from=$from.flobs; fi
+    if [ "$prog" = brinecast ] && [ $i = 1 ] && [ -n "$(ls "$from.flobs")" ]; then from=$from.flobs; fi
     # shellcheck disable=SC2086
     timeout -k 10 $((seconds + 30)) afl-fuzz $role "f$i" -i "$from" -o "$out/$prog" \
-      -x "$root/tests/fuzz/$prog.dict" -m none -t 2000 -V "$seconds" \
+      -x "$root/tests/fuzz/$dict.dict" -m none -t 2000 -V "$seconds" \
       -- "$build/tests/fuzz/afl_$prog" ${formats[$((i % ${#formats[@]}))]} > "$out/$prog/f$i.log" 2>&1 &
     pids+=($!)
   done
@@ -93,4 +98,5 @@ fuzz() {  # program
 status=0
 if [ "$which" = all ] || [ "$which" = brinecast ]; then fuzz brinecast || status=1; fi
 if [ "$which" = all ] || [ "$which" = keelread ]; then fuzz keelread || status=1; fi
+if [ "$which" = all ] || [ "$which" = csbcast ]; then fuzz csbcast || status=1; fi
 exit $status

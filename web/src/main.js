@@ -40,7 +40,7 @@ let chosenAt = 0;
 // drawing (and the worker's own time with the reader), and of the last
 // document written.
 const timings = {};
-window.brine = { timings, get map() { return map && map.map; } };
+window.brine = { timings, get map() { return map && map.map; }, get coast() { return map && map.coast.canvas; } };
 
 const params = new URLSearchParams(location.search);
 // Tiles off until the user turns them on (or opens the page with

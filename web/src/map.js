@@ -71,7 +71,14 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   // which a canvas of their own (the map's size and a tenth around, held
   // twice while shown) drew for 6 MB more.
   const vectors = L.svg({ padding: 0.1 });
-  const here = L.circleMarker([0, 0], { radius: 7, color: '#000', weight: 2, fillColor: '#fff', fillOpacity: 1, renderer: vectors });
+  // The profile's mark: a small element of its own above the shapes,
+  // which the browser moves without painting anything else again (as a
+  // shape among the waypoints it made the whole layer of them painted
+  // again at each step). Its colours are the page's (--mark): red at
+  // night, not white.
+  map.createPane('mark').style.zIndex = 620;
+  const here = L.marker([0, 0], { icon: L.divIcon({ className: 'map-mark', iconSize: [14, 14] }), pane: 'mark',
+    interactive: false, keyboard: false });
   // One layer a file: its tracks' canvas, its routes and waypoints.
   const layers = new Map();
   let current = null;
@@ -106,7 +113,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
         .bindTooltip(`Route ${r.name}`).addTo(overlay);
     }
     for (const w of card.data.waypoints) {
-      const m = L.circleMarker([w.lat, w.lon], { radius: 6, color: '#fff', weight: 2, fillColor: '#c2185b', fillOpacity: 1, renderer: vectors })
+      const m = L.circleMarker([w.lat, w.lon], { radius: 6, weight: 2, fillColor: '#c2185b', fillOpacity: 1, className: 'map-waypoint', renderer: vectors })
         .bindPopup(() => popupHtml(w, units), POPUP).bindTooltip(w.name).addTo(overlay);
       markers.push(m);
     }
@@ -129,6 +136,10 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       else
         tiles.remove();
       el.classList.toggle('plain', !on);
+    },
+    // The coast again in the page's colours (night mode turned on or off).
+    restyle() {
+      coast.canvas.redraw();
     },
     setUnits(u) {
       units = u;
@@ -155,9 +166,9 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       } finally {
         map.brineHeld = false;
       }
-      coast.canvas._update();
+      coast.canvas.redraw();
       for (const l of layers.values())
-        l.tracks._update();
+        l.tracks.redrawWhole();
     },
     remove(card) {
       const l = layers.get(card);

@@ -59,7 +59,10 @@ export function onboard({ cardOpen, redraw }) {
       applyUnits();
     });
   }
-  setupNight($('night'), () => shown?.profile.redraw());
+  setupNight($('night'), () => {
+    shown?.profile.redraw();
+    shown?.map.restyle();
+  });
 
   keepOffline({
     notice,

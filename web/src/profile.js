@@ -6,11 +6,19 @@
 // the chosen units, and the deepest and shallowest points marked with
 // their depths. The distance along is along.js's; values are printed as
 // the documents print them.
+//
+// The cursor names one point: its line stands at that point's distance,
+// and the readout and the map's mark are that point's. The chart is drawn
+// once for a track (and again for new units or size) and kept; moving the
+// cursor puts the kept chart back and draws the line over it, and moves
+// the map's mark, nothing more. The marks' labels (the deepest and
+// shallowest depths, the temperature range) are placed where they overlap
+// neither each other nor the chart's edges.
 import { DEFAULT_UNITS, depthIn, depthUnit, distanceIn, distanceUnit, depthText, tempText, tempIn, tempUnit, ddmText } from './units.js';
 import { fixed } from './numbers.js';
 import { trackDistances } from './along.js';
 
-const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
+export const PAD = { left: 52, right: 60, top: 14, bottom: 30 };
 
 // Round steps (1, 2 or 5 times a power of ten) that cut `span` into about
 // `parts` parts.
@@ -18,6 +26,20 @@ export function step(span, parts) {
   const raw = span / Math.max(parts, 1);
   const p = 10 ** Math.floor(Math.log10(raw));
   return [1, 2, 5, 10].map((m) => m * p).find((s) => s >= raw) ?? raw;
+}
+
+// The box a text takes, drawn at (x, y) (its baseline) with `align`.
+function box(ctx, text, x, y, align) {
+  const m = ctx.measureText(text);
+  const w = m.width;
+  const up = m.actualBoundingBoxAscent ?? 10;
+  const down = m.actualBoundingBoxDescent ?? 3;
+  const x0 = align === 'right' ? x - w : align === 'center' ? x - w / 2 : x;
+  return { x0, y0: y - up, x1: x0 + w, y1: y + down };
+}
+
+function meets(a, b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 function colours(canvas) {
@@ -32,10 +54,13 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
   let track = null;
   let along = null; // metres from the track's first point, one a point
   const distAt = (i) => along[i - track.start];
-  let cursor = -1; // pixel column
+  let cursor = -1; // the point the cursor names (an index into the arrays)
   let geo = null;
   let decimals = 7;
   let extremes = null;
+  let labels = [];
+  // The chart as last drawn, without the cursor.
+  const kept = document.createElement('canvas');
 
   function layout() {
     const dpr = window.devicePixelRatio || 1;
@@ -76,7 +101,7 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     const dr = range(depth, s, e) ?? [0, 1];
     const tr = range(temp, s, e);
     const dMax = Math.max(dr[1], 1);
-    geo = { s, e, d0, len, pw };
+    geo = { s, e, d0, len, pw, ph };
     const X = (d) => PAD.left + ((d - d0) / len) * pw;
     const Yd = (v) => PAD.top + (v / dMax) * ph;
     const Yt = tr ? (v) => PAD.top + ph - ((v - tr[0]) / Math.max(tr[1] - tr[0], 0.1)) * ph : null;
@@ -118,11 +143,15 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     ctx.fillText(`${fixed(xSpan, 2)} ${xu}`, PAD.left + pw - 16, h - 12);
     ctx.strokeStyle = c.frame;
     ctx.strokeRect(PAD.left, PAD.top, pw, ph);
+    labels = [];
     if (tr) {
       ctx.textAlign = 'left';
       ctx.fillStyle = c.temp;
-      ctx.fillText(`${fixed(tempIn(units, tr[1]), 1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + 10);
-      ctx.fillText(`${fixed(tempIn(units, tr[0]), 1)} ${tempUnit(units)}`, PAD.left + pw + 4, PAD.top + ph);
+      for (const [v, y] of [[tr[1], PAD.top + 10], [tr[0], PAD.top + ph]]) {
+        const text = `${fixed(tempIn(units, v), 1)} ${tempUnit(units)}`;
+        ctx.fillText(text, PAD.left + pw + 4, y);
+        labels.push({ text, ...box(ctx, text, PAD.left + pw + 4, y, 'left') });
+      }
     }
     column(ctx, depth, X, Yd, c.depth);
     if (tr)
@@ -143,24 +172,73 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
       }
       extremes = { shallowest: lo, deepest: hi };
       ctx.fillStyle = c.ink;
-      for (const [i, label, below] of [[hi, 'deepest', false], [lo, 'shallowest', true]]) {
-        const x = X(distAt(i));
-        const y = Yd(depth[i]);
+      const marks = [[hi, 'deepest'], [lo, 'shallowest']].map(([i, label]) => ({ i, label, x: X(distAt(i)), y: Yd(depth[i]) }));
+      for (const m of marks) {
         ctx.beginPath();
-        ctx.arc(x, y, 3.5, 0, 2 * Math.PI);
+        ctx.arc(m.x, m.y, 3.5, 0, 2 * Math.PI);
         ctx.fill();
-        ctx.textAlign = x > PAD.left + pw * 0.7 ? 'right' : 'left';
-        const ty = below ? Math.min(y + 14, PAD.top + ph - 2) : Math.max(y - 6, PAD.top + 10);
-        ctx.fillText(`${label} ${depthText(units, depth[i])}`, x + (ctx.textAlign === 'left' ? 5 : -5), ty);
+      }
+      // Each label beside its mark, at the first place (below or above,
+      // to the right or the left, then further off) that stays inside the
+      // chart and clear of the labels already placed and of the other
+      // mark.
+      const inner = { x0: PAD.left + 1, y0: PAD.top + 1, x1: PAD.left + pw - 1, y1: PAD.top + ph - 1 };
+      for (const m of marks) {
+        const text = `${m.label} ${depthText(units, depth[m.i])}`;
+        const other = marks.find((n) => n !== m);
+        const dot = { x0: other.x - 4, y0: other.y - 4, x1: other.x + 4, y1: other.y + 4 };
+        let chosen = null;
+        for (const off of [0, 14, 28, 42, 56, 70, 84, 98]) {
+          for (const [dy, align] of [[14, 'left'], [14, 'right'], [-6, 'left'], [-6, 'right']]) {
+            const y = m.y + dy + Math.sign(dy) * off;
+            const b = box(ctx, text, m.x + (align === 'left' ? 6 : -6), y, align);
+            if (b.x0 < inner.x0 || b.x1 > inner.x1 || b.y0 < inner.y0 || b.y1 > inner.y1)
+              continue;
+            if (labels.some((l) => meets(l, b)) || meets(dot, b))
+              continue;
+            chosen = { y, align, b };
+            break;
+          }
+          if (chosen)
+            break;
+        }
+        if (!chosen)
+          continue; // no room: the mark stands alone
+        ctx.textAlign = chosen.align;
+        ctx.fillText(text, m.x + (chosen.align === 'left' ? 6 : -6), chosen.y);
+        labels.push({ text, ...chosen.b });
       }
     }
-    if (cursor >= 0) {
-      ctx.strokeStyle = c.ink;
-      ctx.beginPath();
-      ctx.moveTo(PAD.left + cursor + 0.5, PAD.top);
-      ctx.lineTo(PAD.left + cursor + 0.5, PAD.top + ph);
-      ctx.stroke();
+    kept.width = canvas.width;
+    kept.height = canvas.height;
+    // (A chart not on the screen, as on a page with its profile folded
+    // away, has no pixels to keep.)
+    if (canvas.width && canvas.height)
+      kept.getContext('2d').drawImage(canvas, 0, 0);
+    drawCursor(false);
+  }
+
+  // The kept chart with the cursor's line over it, at its point.
+  function drawCursor(restore = true) {
+    if (!geo || cursor < 0)
+      return;
+    const ctx = canvas.getContext('2d');
+    if (restore && kept.width && kept.height) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      ctx.drawImage(kept, 0, 0);
+      ctx.restore();
     }
+    const x = Math.round(xOf(cursor)) + 0.5;
+    ctx.save();
+    ctx.strokeStyle = colours(canvas).ink;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    ctx.moveTo(x, PAD.top);
+    ctx.lineTo(x, PAD.top + geo.ph);
+    ctx.stroke();
+    ctx.restore();
   }
 
   // One line through each pixel column's extremes; a point without a value
@@ -207,6 +285,12 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     ctx.stroke();
   }
 
+  // The x of point i on the chart, and its pixel column.
+  function xOf(i) {
+    return PAD.left + ((distAt(i) - geo.d0) / geo.len) * geo.pw;
+  }
+  const columnOf = (i) => Math.floor(xOf(i) - PAD.left);
+
   // The first point at or after the distance of pixel column c.
   function pointAt(c) {
     const { s, e, d0, len, pw } = geo;
@@ -223,29 +307,71 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
     return a;
   }
 
-  function pick(c) {
-    if (!geo)
-      return;
-    cursor = Math.max(0, Math.min(geo.pw, c));
-    const i = pointAt(cursor);
-    const d = pts.depth[i];
-    const t = pts.temp[i];
-    readout.textContent = `${fixed(distanceIn(units, distAt(i) - geo.d0), 2)} ${distanceUnit(units)} along: depth ${depthText(units, d)}` +
-      `${Number.isNaN(t) ? '' : `, water ${tempText(units, t)}`}, at ${fixed(pts.lat[i], decimals)}, ${fixed(pts.lon[i], decimals)}`;
-    if (ddmOut)
-      ddmOut.textContent = ddmText(pts.lat[i], pts.lon[i]);
-    draw();
-    onPoint(pts.lat[i], pts.lon[i]);
+  // The point nearest to the distance of column c (x from the chart's
+  // left edge).
+  function nearest(c) {
+    const i = pointAt(c);
+    if (i === geo.s)
+      return i;
+    const want = geo.d0 + (c / geo.pw) * geo.len;
+    return want - distAt(i - 1) <= distAt(i) - want ? i - 1 : i;
   }
 
-  canvas.addEventListener('pointermove', (ev) => pick(ev.offsetX - PAD.left));
+  // A step of `n` columns to the right (left where negative) from the
+  // point named: to the first point in the column reached, or, where the
+  // points are further apart than that, to the next point.
+  function stepped(n) {
+    if (cursor < 0)
+      return geo.s;
+    const want = columnOf(cursor) + n;
+    let i = pointAt(Math.max(0, Math.min(geo.pw, want)));
+    if (n < 0 && columnOf(i) > want)
+      i = Math.max(geo.s, Math.min(i, cursor) - 1);
+    if (n > 0 && i <= cursor)
+      i = Math.min(geo.e - 1, cursor + 1);
+    return i;
+  }
+
+  // Names point i: the map's mark first (which measures the page), then
+  // the readout and the cursor's line.
+  function pick(i) {
+    if (!geo)
+      return;
+    cursor = Math.max(geo.s, Math.min(geo.e - 1, i));
+    onPoint(pts.lat[cursor], pts.lon[cursor]);
+    const d = pts.depth[cursor];
+    const t = pts.temp[cursor];
+    readout.textContent = `${fixed(distanceIn(units, distAt(cursor) - geo.d0), 2)} ${distanceUnit(units)} along: depth ${depthText(units, d)}` +
+      `${Number.isNaN(t) ? '' : `, water ${tempText(units, t)}`}, at ${fixed(pts.lat[cursor], decimals)}, ${fixed(pts.lon[cursor], decimals)}`;
+    if (ddmOut)
+      ddmOut.textContent = ddmText(pts.lat[cursor], pts.lon[cursor]);
+    drawCursor();
+  }
+
+  // A pointer moving faster than the screen draws is answered once a
+  // frame, at its last place.
+  let pointerAt = null;
+  canvas.addEventListener('pointermove', (ev) => {
+    if (!geo)
+      return;
+    if (pointerAt === null)
+      requestAnimationFrame(() => {
+        const c = pointerAt;
+        pointerAt = null;
+        if (geo)
+          pick(nearest(Math.max(0, Math.min(geo.pw, c))));
+      });
+    pointerAt = ev.offsetX - PAD.left;
+  });
   canvas.addEventListener('keydown', (ev) => {
+    if (!geo)
+      return;
     const step = ev.shiftKey ? 20 : 1;
     if (ev.key === 'ArrowRight' || ev.key === 'ArrowLeft') {
-      pick((cursor < 0 ? 0 : cursor) + (ev.key === 'ArrowRight' ? step : -step));
+      pick(stepped(ev.key === 'ArrowRight' ? step : -step));
       ev.preventDefault();
     } else if (ev.key === 'Home' || ev.key === 'End') {
-      pick(ev.key === 'Home' ? 0 : Infinity);
+      pick(ev.key === 'Home' ? geo.s : geo.e - 1);
       ev.preventDefault();
     }
   });
@@ -254,16 +380,23 @@ export function createProfile(canvas, readout, onPoint, ddmOut = null) {
   return {
     setUnits(u) {
       units = u;
+      draw();
       if (geo && cursor >= 0)
         pick(cursor);
-      else
-        draw();
     },
     redraw: () => draw(),
     // The points marked as the deepest and shallowest (indexes into the
-    // arrays), for scripts that check them.
+    // arrays), the labels' boxes on the chart (CSS pixels), and the point
+    // the cursor names with the x of its line, for scripts that check
+    // them.
     get extremes() {
       return extremes;
+    },
+    get labels() {
+      return labels;
+    },
+    get cursor() {
+      return geo && cursor >= 0 ? { point: cursor, x: Math.round(xOf(cursor)) + 0.5 } : null;
     },
     // `places`: the decimals of the positions in the document read.
     show(points, t, places) {

@@ -47,6 +47,13 @@ export function native(prog, args, input, at = null) {
   return { out: r.stdout, err: r.stderr.toString(), status: r.status };
 }
 
+// The files of the built page at `dir`, as paths from it ("coast/54_10.bin"):
+// what the page may ask its host for.
+export function pageFiles(dir, under = '') {
+  return readdirSync(join(dir, under), { withFileTypes: true }).flatMap((e) => (e.isDirectory()
+    ? pageFiles(dir, join(under, e.name)) : [join(under, e.name)]));
+}
+
 // fixture(NAME): the file fixgen builds from DATA_DIR/NAME.txt in `work`
 // (NAME.ADM for an ADM description adm_*, else NAME.FSH).
 export function fixtures(fixgen, dataDir, work) {

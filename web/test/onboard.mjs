@@ -7,18 +7,20 @@
 //
 //   node onboard.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
-// CASE: offline, install, update, requests, phone, units, night, messages, layers.
+// CASE: offline, install, update, requests, coast, phone, units, night, messages, layers, profile.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, writeFileSync, rmSync, statSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
+import { chromium, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
 import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
 import { band, COLOURS } from '../src/depth_colours.js';
+import { PAD } from '../src/profile.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [kase, pageDir, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
@@ -175,7 +177,7 @@ async function requestsCase() {
   await convertsExactly(page, 'tiles off');
   await choose(page, fixture('sample'));
   await page.waitForTimeout(500);
-  const own = new Set(['', ...readdirSync(pageDir)]);
+  const own = new Set(['', ...pageFiles(pageDir)]);
   const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
   check(foreign.length === 0, 'nothing asked but the page\'s own files', foreign.join(' '));
   check(requests.some((u) => u.endsWith('/land.bin')), 'the coast comes from the page\'s own host');
@@ -193,6 +195,184 @@ async function requestsCase() {
     'tiles that fail are said to', await page.textContent('#notices'));
   check(requests.some((u) => u.includes('openstreetmap')), 'tiles asked for once turned on');
   await browser.close();
+}
+
+// Land and water of the map's pixels on a grid over `box` (the colours
+// `land` and `sea`), and where GSHHG at full resolution puts each
+// (gmt select): the share of the pixels of either colour that agree, and
+// how many were land and water.
+async function coastAgrees(page, land, sea) {
+  const img = shot(await page.locator('#map').screenshot());
+  const box = await page.locator('#map').boundingBox();
+  const grid = [];
+  for (let y = 8; y < box.height - 24; y += 12)
+    for (let x = 8; x < box.width - 8; x += 12)
+      grid.push({ x, y, land: img.near(x, y, 0, land), sea: img.near(x, y, 0, sea) });
+  const seen = grid.filter((p) => p.land || p.sea);
+  const at = await page.evaluate((ps) => ps.map((p) => window.brine.map.containerPointToLatLng([p.x, p.y])), seen);
+  const cwd = mkdtempSync(join(work, 'gmt-'));
+  const r = spawnSync('gmt', ['select', '-Df', '-Ns/k', '-R-180/180/-90/90'], { cwd, encoding: 'utf8',
+    input: at.map((p, i) => `${p.lng.toFixed(7)} ${p.lat.toFixed(7)} ${i}`).join('\n') + '\n' });
+  const dry = new Set(r.stdout.split('\n').filter((l) => l.trim()).map((l) => Number(l.trim().split(/\s+/).at(-1))));
+  const agree = seen.filter((p, i) => p.land === dry.has(i)).length;
+  return { share: agree / Math.max(seen.length, 1), land: seen.filter((p) => p.land).length, sea: seen.filter((p) => p.sea).length, status: r.status };
+}
+
+// Zoomed on the sample's marina (Kiel), the coast drawn is GSHHG's at full
+// resolution: the pixels of land and of water are where it has them, all
+// but one in a hundred (Natural Earth's 1:10 million, a fjord of straight
+// lines there, misses one in twenty). Its square
+// is asked of the page's own host only then, never at the first visit
+// (which grows by the index of the squares alone, less than the small
+// scales' coast), and is kept: with no network the page draws it again.
+async function coastCase() {
+  const { browser, context, page, requests, errors } = await launch();
+  await page.goto(server.url);
+  await kept(page);
+  const squares = () => requests.filter((u) => new URL(u).pathname.includes('/coast/'));
+  check(squares().length === 0, 'no square of the coast asked for at the first visit', squares().join(' '));
+  const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(join(pageDir, 'sw.js'), 'utf8'))[1]);
+  check(files.includes('coast-index.bin') && !files.some((f) => f.startsWith('coast/')), 'the squares are not stored at install, their index is');
+  check(statSync(join(pageDir, 'coast-index.bin')).size < statSync(join(pageDir, 'land.bin')).size,
+    'the first visit grows by less than the small scales\' coast');
+  const marina = async () => {
+    await page.evaluate(() => window.brine.map.setView([54.3233, 10.1394], 14, { animate: false }));
+    const drawn = await page.waitForFunction(() => window.brine.coast.fullSquares().includes('54_10'), null, { timeout: 20000 })
+      .then(() => true, () => false);
+    check(drawn, 'Kiel\'s square drawn at full resolution');
+    await page.waitForTimeout(300);
+    return coastAgrees(page, '#ece8da', '#dce9f2');
+  };
+  await choose(page, fixture('sample'));
+  const got = await marina();
+  check(got.status === 0, 'gmt select answers');
+  check(got.share >= 0.99 && got.land > 100 && got.sea > 100, 'zoomed on the marina, land and water where GSHHG has them',
+    `${(got.share * 100).toFixed(1)} % agree; ${got.land} land, ${got.sea} water`);
+  check(squares().some((u) => u.startsWith(server.url) && u.endsWith('/coast/54_10.bin')), 'Kiel\'s square from the page\'s own host');
+  await context.setOffline(true);
+  const served = server.requests.length;
+  await page.reload();
+  await choose(page, fixture('sample'));
+  const again = await marina();
+  check(again.share >= 0.99 && again.sea > 100, 'offline, the same coast', `${(again.share * 100).toFixed(1)} % agree`);
+  check(server.requests.length === served, 'nothing asked of the server offline', server.requests.slice(served).join(' '));
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
+  await browser.close();
+}
+
+// The profile's cursor on the sample's track of 7 points, pointed at
+// across the chart and moved by the arrow keys: its line, the readout and
+// the map's mark name the same point every time (the line at the
+// readout's distance along, the mark at its position). Then a track whose
+// deepest and shallowest points lie side by side near its end, 40 cm
+// apart, on a
+// laptop's and a phone's screen, in metres and in feet: the labels of the
+// marks and of the temperature range never overlap and stay on the chart.
+async function profileCase() {
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  await choose(page, fixture('sample'));
+  const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.focus('#profile');
+  await page.keyboard.press('End');
+  const last = await page.textContent('#readout');
+  const total = Number(/^([\d.]+) km along/.exec(last)[1]);
+  const named = async (what) => {
+    await frame();
+    const readout = await page.textContent('#readout');
+    const m = /^([\d.]+) km along: .* at (-?[\d.]+), (-?[\d.]+)$/.exec(readout);
+    if (!m) {
+      check(false, `${what}: the readout names a point`, readout);
+      return;
+    }
+    const [km, lat, lon] = m.slice(1).map(Number);
+    const box = await page.locator('#profile').boundingBox();
+    const img = shot(await page.locator('#profile').screenshot());
+    const ink = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--ink').trim());
+    const pw = box.width - PAD.left - PAD.right;
+    const ph = box.height - PAD.top - PAD.bottom;
+    // The cursor's line: the column of the chart that is ink from top to
+    // foot.
+    const lines = [];
+    for (let x = PAD.left; x <= PAD.left + pw; x++) {
+      let n = 0;
+      for (let y = PAD.top + 2; y < PAD.top + ph - 2; y++)
+        n += img.near(x, y, 0, ink) ? 1 : 0;
+      if (n > 0.8 * (ph - 4))
+        lines.push(x);
+    }
+    const want = PAD.left + (km / total) * pw;
+    check(lines.length > 0 && lines.every((x) => Math.abs(x - want) <= 1.5), `${what}: the cursor's line at the readout's ${km} km`,
+      `line at ${lines.join(', ') || 'none'}, ${want.toFixed(1)} wanted`);
+    const mark = await page.locator('#map .map-mark').boundingBox();
+    const mapBox = await page.locator('#map').boundingBox();
+    const p = await page.evaluate(([lat, lon]) => window.brine.map.latLngToContainerPoint([lat, lon]), [lat, lon]);
+    const off = mark ? Math.hypot(mark.x + mark.width / 2 - mapBox.x - p.x, mark.y + mark.height / 2 - mapBox.y - p.y) : Infinity;
+    check(off <= 1.5, `${what}: the map's mark at the readout's ${lat}, ${lon}`, `${off.toFixed(1)} px off`);
+  };
+  const box = await page.locator('#profile').boundingBox();
+  const pw = box.width - PAD.left - PAD.right;
+  for (const f of [0.02, 0.1, 0.2, 0.29, 0.33, 0.45, 0.5, 0.62, 0.7, 0.85, 0.98]) {
+    await page.mouse.move(box.x + PAD.left + f * pw, box.y + box.height / 2);
+    await named(`pointed at ${f} of the chart`);
+  }
+  await page.focus('#profile');
+  await page.keyboard.press('Home');
+  await named('Home');
+  const seen = new Set();
+  for (let k = 0; k < 8; k++) {
+    await page.keyboard.press('ArrowRight');
+    seen.add(await page.textContent('#readout'));
+    await named(`ArrowRight ${k + 1}`);
+  }
+  // (Two of the points, 30 m apart, share a pixel column: one step
+  // passes both.)
+  check(seen.size >= 5 && (await page.textContent('#readout')) === last, 'the arrow keys step along the track to its last point',
+    `${seen.size} points named`);
+  for (let k = 0; k < 3; k++) {
+    await page.keyboard.press('ArrowLeft');
+    await named(`ArrowLeft ${k + 1}`);
+  }
+  await browser.close();
+
+  const desc = join(work, 'labels.txt');
+  const pts = [];
+  for (let k = 0; k < 40; k++)
+    pts.push(`pt pos=${(54.3 + k * 0.002).toFixed(4)},10.1000 tempr=${29000 - k * 5} depth=${k === 37 ? 1480 : k === 38 ? 1520 : 1490 + (k % 3) * 10} c=0`);
+  writeFileSync(desc, ['archive flobs=1', 'flob h=0x0001',
+    'tmeta guid=0-2-0-1 name="Labels" segs=0-2-1-1', 'tseg guid=0-2-1-1', ...pts, ''].join('\n'));
+  const input = join(work, 'LABELS.FSH');
+  execFileSync(fixgen, [desc, input], { stdio: 'ignore' });
+  for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
+    const b = await launch({ viewport });
+    await b.page.goto(server.url);
+    await choose(b.page, input);
+    for (const unit of ['m', 'ft']) {
+      // (On a phone the settings are folded behind their button.)
+      if (!(await b.page.isVisible('#unit-depth')))
+        await b.page.click('#settings-box > summary');
+      await b.page.selectOption('#unit-depth', unit);
+      if (await b.page.evaluate(() => document.getElementById('settings-box').open && matchMedia('(max-width: 760px)').matches))
+        await b.page.click('#settings-box > summary');
+      await b.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const { labels, size } = await b.page.evaluate(() => ({ labels: window.brine.profile.labels,
+        size: [document.getElementById('profile').clientWidth, document.getElementById('profile').clientHeight] }));
+      const what = `${viewport.width} px, ${unit}`;
+      check(labels.length === 4 && labels.some((l) => l.text.startsWith('deepest')) && labels.some((l) => l.text.startsWith('shallowest')),
+        `${what}: both depth labels and the temperature range shown`, labels.map((l) => l.text).join(' | '));
+      for (const l of labels)
+        check(l.x0 >= 0 && l.y0 >= 0 && l.x1 <= size[0] && l.y1 <= size[1], `${what}: "${l.text}" on the chart`, JSON.stringify(l));
+      for (let i = 0; i < labels.length; i++)
+        for (let j = i + 1; j < labels.length; j++) {
+          const [a, c] = [labels[i], labels[j]];
+          check(!(a.x0 < c.x1 && c.x0 < a.x1 && a.y0 < c.y1 && c.y0 < a.y1), `${what}: "${a.text}" clear of "${c.text}"`,
+            `${JSON.stringify(a)} ${JSON.stringify(c)}`);
+        }
+    }
+    errors.push(...b.errors);
+    await b.browser.close();
+  }
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
 }
 
 // An element's box once it stops moving (a popup pans the map into place,
@@ -377,7 +557,8 @@ async function unitsCase() {
 }
 
 // Night mode follows the system's dark setting, and the switch overrides
-// it either way; the choice is kept.
+// it either way; the choice is kept. At night nothing bright is left, and
+// land and water are told apart.
 async function nightCase() {
   const { browser, page } = await launch({ colorScheme: 'dark' });
   await page.goto(server.url);
@@ -388,6 +569,38 @@ async function nightCase() {
   const ink = await page.evaluate(() => getComputedStyle(document.getElementById('card-name')).color);
   const [r, g, b] = ink.match(/\d+/g).map(Number);
   check(r > 200 && g < 140 && b < 140, 'night text is red', ink);
+  // Nothing white or light grey left on the page, the profile's mark on
+  // the map shown: a pixel whose three channels are all lit and close
+  // together is one.
+  await page.locator('#profile').scrollIntoViewIfNeeded();
+  const pb = await page.locator('#profile').boundingBox();
+  await page.mouse.move(pb.x + pb.width / 2, pb.y + pb.height / 2);
+  await page.waitForTimeout(300);
+  const img = shot(await page.screenshot({ fullPage: true }));
+  const bright = [];
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const c = img.at(x, y).match(/\d+/g).map(Number);
+      if (Math.min(...c) > 110 && Math.max(...c) - Math.min(...c) < 80)
+        bright.push(`${x},${y}: ${img.at(x, y)}`);
+    }
+  }
+  check(bright.length === 0, 'nothing bright at night', `${bright.length} pixels, ${bright.slice(0, 5).join('; ')}`);
+  // Land and water told apart: their colours differ by a contrast of 1.5
+  // at least, and each is where GSHHG has it.
+  const colour = (v) => page.evaluate((v) => getComputedStyle(document.getElementById('map')).getPropertyValue(v).trim(), v);
+  const [land, sea] = [await colour('--land'), await colour('--sea')];
+  const lum = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4)).reduce((a, c, i) => a + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const contrast = (lum(land) + 0.05) / (lum(sea) + 0.05);
+  check(/^#[0-9a-f]{6}$/i.test(land) && /^#[0-9a-f]{6}$/i.test(sea) && (contrast >= 1.5 || 1 / contrast >= 1.5),
+    'night land and sea far enough apart', `${land} on ${sea}: ${contrast.toFixed(2)}`);
+  await page.evaluate(() => window.brine.map.setView([54.3233, 10.1394], 14, { animate: false }));
+  await page.waitForFunction(() => window.brine.coast.fullSquares().includes('54_10'), null, { timeout: 20000 }).catch(() => {});
+  await page.waitForTimeout(300);
+  const night = await coastAgrees(page, land, sea);
+  check(night.share >= 0.99 && night.land > 100 && night.sea > 100, 'at night, land and water drawn in their colours where they are',
+    `${(night.share * 100).toFixed(1)} % agree; ${night.land} land, ${night.sea} water`);
   await page.emulateMedia({ colorScheme: 'light' });
   await page.waitForFunction(() => document.documentElement.dataset.theme === 'day', null, { timeout: 5000 }).catch(() => {});
   check((await theme()) === 'day', 'light system, day page');
@@ -504,7 +717,7 @@ async function layersCase() {
   await browser.close();
 }
 
-const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase };
+const CASES = { layers: layersCase, offline: offlineCase, install: installCase, update: updateCase, requests: requestsCase, coast: coastCase, phone: phoneCase, units: unitsCase, night: nightCase, messages: messagesCase, profile: profileCase };
 server = await serve(pageDir);
 try {
   await CASES[kase]();

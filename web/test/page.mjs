@@ -8,11 +8,11 @@
 // CASE is a fixture of DATA_DIR (tests/data/NAME.txt) or one of: errors,
 // requests, narrow, replace, names, large. PAGE_DIR is the built page (build/web).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
+import { chromium, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
 import { band, COLOURS } from '../src/depth_colours.js';
 import { shot } from './pixels.mjs';
 
@@ -359,7 +359,7 @@ async function requestsCase() {
   await download(page, 'gpx');
   await choose(page, fixture('adm_sample'), false);
   await download(page, 'csv');
-  const own = new Set(['', 'index.html', ...readdirSync(pageDir)]);
+  const own = new Set(['', 'index.html', ...pageFiles(pageDir)]);
   const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
   check(foreign.length === 0, 'with tiles off, only the page\'s own files are asked for', foreign.join(' '));
   check(requests.some((u) => u.endsWith('/brinecast.wasm')) && requests.some((u) => u.endsWith('/keelread.wasm')),

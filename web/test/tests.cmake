@@ -37,10 +37,12 @@ foreach(case ${BRINE_PAGE_CASES})
 endforeach()
 
 # The page on board (web/test/onboard.mjs): kept offline, installable,
-# updated with a notice, no host asked before tiles, a phone's screen, the
+# updated with a notice, no host asked before tiles, the full-resolution
+# coast at the marina (and offline), a phone's screen, the
 # units, night mode, the messages of a cut archive and a network gone, two
-# files as two layers.
-foreach(case offline install update requests phone units night messages layers)
+# files as two layers, the profile's cursor, readout and mark on one point,
+# its labels clear of each other.
+foreach(case offline install update requests coast phone units night messages layers profile)
   add_test(NAME web.onboard.${case}
     COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/onboard.mjs ${case} ${CMAKE_BINARY_DIR}/web
             $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread> ${PROJECT_SOURCE_DIR}/tests/data)

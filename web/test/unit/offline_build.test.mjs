@@ -17,9 +17,9 @@ function offlineBuild(src, out) {
   const p = spawnSync(process.execPath, [join(src, 'offline_build.mjs'), out], { encoding: 'utf8' });
   assert.equal(p.status, 0, `offline_build.mjs: ${p.stderr}`);
   const sw = readFileSync(join(out, 'sw.js'), 'utf8');
-  const m = /^const VERSION = "([0-9a-f]{16})";\nconst FILES = (\[.*\]);\n/.exec(sw);
-  assert.ok(m, `the worker begins with its version and files: ${sw.slice(0, 200)}`);
-  return { version: m[1], files: JSON.parse(m[2]), rest: sw.slice(m[0].length) };
+  const m = /^const VERSION = "([0-9a-f]{16})";\nconst COAST = "([0-9a-f]{16})";\nconst FILES = (\[.*\]);\n/.exec(sw);
+  assert.ok(m, `the worker begins with its version, its coast's and files: ${sw.slice(0, 200)}`);
+  return { version: m[1], coast: m[2], files: JSON.parse(m[3]), rest: sw.slice(m[0].length) };
 }
 
 test('the offline version: a new one for a change of a page file or of the worker, the same otherwise', (t) => {
@@ -41,7 +41,9 @@ test('the offline version: a new one for a change of a page file or of the worke
     'the files listed: the page\'s, not the runner, the worker, the page in one file (all of them again) or a folder');
   assert.equal(first.rest, readFileSync(join(src, 'sw.js'), 'utf8'), 'the worker\'s code follows, as written');
 
-  // Each step changes one thing and says whether the version must change.
+  // Each step changes one thing and says whether the version must change,
+  // and the coast's (the close-scale coast's squares, kept apart from the
+  // page's files).
   const steps = [
     ['built again, nothing changed', () => {}, false],
     ['the node runner changed (the page never asks for it)', () => appendFileSync(join(out, 'cli.mjs'), '// more\n'), false],
@@ -50,11 +52,19 @@ test('the offline version: a new one for a change of a page file or of the worke
     ['a program\'s module changed', () => appendFileSync(join(out, 'brinecast.wasm'), '\x01'), true],
     ['one line of the service worker changed', () => appendFileSync(join(src, 'sw.js'), '// a change of the worker alone\n'), true],
     ['a page file added', () => writeFileSync(join(out, 'style.css'), 'body {}\n'), true],
+    ['a square of the coast added', () => writeFileSync(join(out, 'coast', '54_10.bin'), '\x01'), false, true],
+    ['a square of the coast changed', () => appendFileSync(join(out, 'coast', '54_10.bin'), '\x02'), false, true],
+    ['the coast\'s index changed (a page file)', () => writeFileSync(join(out, 'coast-index.bin'), '\x03'), true, false],
   ];
   let last = first;
-  for (const [what, change, newVersion] of steps) {
+  mkdirSync(join(out, 'coast'));
+  for (const [what, change, newVersion, newCoast = false] of steps) {
     change();
     const now = offlineBuild(src, out);
+    if (newCoast)
+      assert.notEqual(now.coast, last.coast, `${what}: a new coast`);
+    else
+      assert.equal(now.coast, last.coast, `${what}: the same coast`);
     if (newVersion)
       assert.notEqual(now.version, last.version, `${what}: a new version`);
     else
@@ -62,5 +72,6 @@ test('the offline version: a new one for a change of a page file or of the worke
     assert.equal(now.rest, readFileSync(join(src, 'sw.js'), 'utf8'), `${what}: the worker's code as written`);
     last = now;
   }
-  assert.deepEqual(last.files, ['brinecast.wasm', 'index.html', 'main.js', 'style.css'], 'the files listed at the end');
+  assert.deepEqual(last.files, ['brinecast.wasm', 'coast-index.bin', 'index.html', 'main.js', 'style.css'],
+    'the files listed at the end: not the coast\'s squares');
 });
