@@ -67,26 +67,31 @@ struct adm_file {
         return b;
     }
 
-    // Decodes the header part. The reader looks at the header, the two
-    // tables, and the fields the header table describes: the bytes up to
-    // the end of the tables (or of the file) are all it needs for the
-    // first two, and it finds in them what it would find in the whole
-    // file. The fields are found where adm_read finds them
-    // (adm_find_fields), against the whole file's size, and only the one
-    // of each type that counts is read; the points are counted as
-    // adm_read counts them (adm_points_read). False when the file is too
-    // short for its header.
+    // Decodes the header part. The reader looks at the header, the header
+    // table, and the fields the header table describes: the bytes up to
+    // the end of that table (in the first 64 KiB, by the header check, or
+    // to the end of the file) are all it needs for the first two, and it
+    // finds in them what it would find in the whole file. The data
+    // descriptor table, which nothing interprets and which may lie
+    // anywhere in 4 GiB, is not read: only how many of its entries lie in
+    // the file, for the report of what is left out. The fields are found
+    // where adm_read finds them (adm_find_fields), against the whole
+    // file's size, and only the one of each type that counts is read; the
+    // points are counted as adm_read counts them (adm_points_read). False
+    // when the file is too short for its header.
     bool open()
     {
         read_head(ADM_HEADER_SIZE);
         if (!adm_read(head.data(), head.size(), &v))
             return false;
-        auto end_of = [](uint32_t start, uint32_t entries) {
-            return start + uint64_t{ADM_DESCRIPTOR_SIZE} * entries;
-        };
-        read_head(std::max(end_of(v.th.start_hdr_tbl, v.th.hdr_tbl_entries),
-                           end_of(v.th.start_data_desc_tbl, v.th.data_desc_tbl_entries)));
+        read_head(std::min<uint64_t>(v.th.start_hdr_tbl + uint64_t{ADM_DESCRIPTOR_SIZE} * v.th.hdr_tbl_entries, 65536));
         adm_read(head.data(), head.size(), &v);
+        // The data table's entries that lie wholly in the file, as adm_read
+        // counts them in the whole file (the view holds none of their
+        // bytes: nothing here reads a data descriptor).
+        const uint64_t dt = v.th.start_data_desc_tbl;
+        v.data_tbl.in_file = static_cast<uint32_t>(
+            std::min<uint64_t>(v.th.data_desc_tbl_entries, size > dt ? (size - dt) / ADM_DESCRIPTOR_SIZE : 0));
         // The fields where adm_read finds them, against the whole file.
         v.size = size;
         const adm_fields_t fl = adm_find_fields(&v);
@@ -160,6 +165,8 @@ class OGRAdmTrackPointLayer final : public OGRBrineLayer,
 
   public:
     OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f, bool depth_z);
+    // The points whose position lies off the globe (null geometries).
+    uint32_t m_off_globe = 0;
     void ResetReading() override { m_iNext = 0; }
     // A point that the file no longer holds ends the reading short of the
     // count (which the Arrow stream reports as an error).

@@ -62,6 +62,12 @@ bool depth_as_z(GDALOpenInfo* oi);
 // The open options of both drivers.
 extern const char* const open_option_list;
 
+// Why a driver declines a file, under CPL_DEBUG: `driver` as the debug
+// category, the text as printf makes it. A client that asks again for the
+// same file (ogrinfo asks for update first, then read-only) is not told
+// the same reason again: a driver's line is left out when it is its last.
+void debug_reason(const char* driver, const char* fmt, ...) CPL_PRINT_FUNC_FORMAT(2, 3);
+
 // A dataset's capabilities: ODsCZGeometries where one of its layers has
 // points with Z (the depth, unless DEPTH_AS_Z=NO), as GDAL's harness
 // expects of a layer whose features are 3D; nothing else (read-only).
@@ -69,6 +75,17 @@ int dataset_capability(GDALDataset* ds, const char* cap);
 
 // WGS84 with longitude, latitude axis order, shared by every layer.
 OGRSpatialReference* wgs84_srs();
+
+// A position that lies on the globe: latitude within ±90°, longitude
+// within ±180°. The files' raw values reach beyond (an ADM latitude of
+// 114°, an archive's easting of -2^31 at -180.0000000838°), and GDAL's
+// writers refuse such a position ("Latitude 114.208335 is invalid" from
+// GPX and KML): a point off the globe has a null geometry, its fields
+// kept, with one warning for its layer.
+inline bool on_globe(double lon, double lat)
+{
+    return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+}
 
 // Grows an envelope by a point.
 inline void envelope_add(OGREnvelope* e, bool* any, double lon, double lat)

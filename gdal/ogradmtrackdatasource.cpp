@@ -61,6 +61,11 @@ bool OGRAdmDataSource::Open(GDALOpenInfo* oi)
     SetMetadataItem("HEADER", CPLSPrintf("0x%x", v.th.start_hdr));
     ReportLeftOut(path, v);
     m_layer.reset(new OGRAdmTrackPointLayer(f, brine_gdal::depth_as_z(oi)));
+    if (m_layer->m_off_globe)
+        CPLError(CE_Warning, CPLE_AppDefined,
+                 "%s: track_points: %lu of %lu track points lie off the globe (latitude beyond 90 degrees or "
+                 "longitude beyond 180 degrees); they have no geometry",
+                 path, static_cast<unsigned long>(m_layer->m_off_globe), static_cast<unsigned long>(f->v.pt_cnt));
     return true;
 }
 

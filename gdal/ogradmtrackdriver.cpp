@@ -13,87 +13,37 @@ using brine_adm::OGRAdmDataSource;
 
 namespace {
 
-// The header check. An ADM file carries no magic, so its structure is
-// checked instead, on the first bytes of the file and its size: a file is
-// taken for an ADM track file only when
-//   - it is not an FSH archive, and holds at least its 45-byte header;
-//   - both descriptor tables start after the header, have 1 to 4096
-//     entries (the data table: 0 to 4096), and end in the first 64 KiB;
-//   - the header data area starts after the header, and every name, point
-//     count and point offset field lies in the bytes read;
-//   - the header table gives both a point count and a first-point offset,
-//     the points start after the header and in the file;
-//   - but what a file cut short no longer holds: in a file that was read
-//     whole, descriptors and fields may lie beyond its end, and points may
-//     run past it in any file.
-// Random bytes pass this with a chance below 2^-40; a GPX or any other
-// text document fails at the table offsets, which its letters make huge.
-constexpr uint32_t ADM_PROBE = 65536;  // the bytes the tables must lie in
-
-// The header's own fields: the first 45 bytes decide for nearly every file
-// that is not an ADM file, without reading more of it.
-// The programs' own check (adm_header_holds in identify.h: not the archive
-// magic, the header table and the header data area) and, stricter, the
-// data descriptor table too.
-bool adm_fixed_fields_ok(const uint8_t* p, size_t have)
+// An ADM file carries no magic: it is taken for one by the one rule that
+// keelread's readers follow, the page's choice of a reader included
+// (adm_header_holds in identify.h): not the archive magic, a 45-byte
+// header whose header descriptor table starts after it, has 1 to 4096
+// entries and ends in the first 64 KiB, and whose header data area starts
+// after it. The header is in the bytes GDAL already holds, so nothing more
+// of a file is read to turn it away. What the tables and fields say past
+// that (a count without an offset, descriptors or points past the end) is
+// the dataset's to cut and report, as keelread does: a damaged track file
+// is still one, and every file that the programs and the page convert
+// opens. GDAL runs this on every file that any client opens; under
+// CPL_DEBUG it says why a file is not one (`say`). GDAL 3.6 calls Open
+// after Identify whatever Identify answered: Open checks again without a
+// word, so that each reason is given once.
+int adm_identify(GDALOpenInfo* oi, bool say)
 {
-    if (!adm_header_holds(p, have))
-        return false;
-    adm_view_t v;
-    if (!adm_read(p, ADM_HEADER_SIZE, &v))
-        return false;
-    const adm_trk_header_t& th = v.th;
-    return th.start_data_desc_tbl >= ADM_HEADER_SIZE && th.data_desc_tbl_entries <= 4096 &&
-           th.start_data_desc_tbl + uint64_t{ADM_DESCRIPTOR_SIZE} * th.data_desc_tbl_entries <= ADM_PROBE;
-}
-
-// The tables and the header data area, in the `have` bytes read; the
-// points, in a file of `file_size` bytes (asked for last: a stat).
-bool adm_header_ok(const uint8_t* p, size_t have, uint64_t (*file_size)(void*), void* ctx)
-{
-    adm_view_t v;
-    if (!adm_read(p, have, &v))
-        return false;
-    const adm_trk_header_t& th = v.th;
-    if (v.hdr_tbl.in_file != th.hdr_tbl_entries || v.data_tbl.in_file != th.data_desc_tbl_entries ||
-        v.fields_out != 0)
-        // Beyond the bytes read: only where the file ends there.
-        return have >= file_size(ctx);
-    bool count = false;
-    for (uint32_t k = 0; k < v.hdr_tbl.in_file; k++)
-        count = count || adm_descriptor(&v, &v.hdr_tbl, k).type == ADM_FIELD_POINT_COUNT;
-    if (!count || !v.have_dstart || v.dstart < ADM_HEADER_SIZE)
-        return false;
-    const uint64_t size = file_size(ctx);
-    return v.dstart < size || have >= size;
-}
-
-uint64_t file_size_of(GDALOpenInfo* oi)
-{
-    VSIStatBufL st;
-    if (VSIStatL(oi->pszFilename, &st) == 0)
-        return static_cast<uint64_t>(st.st_size);
-    return 0;
-}
-
-// GDAL runs this on every file that any client opens: the header's own
-// fields are checked on the bytes GDAL already holds (1 KiB at least), and
-// only a file that passes is read further, up to 64 KiB, for its tables.
-int AdmIdentify(GDALOpenInfo* oi)
-{
-    if (oi->fpL == nullptr || !adm_fixed_fields_ok(oi->pabyHeader, static_cast<size_t>(std::max(oi->nHeaderBytes, 0))))
+    if (oi->fpL == nullptr || oi->bIsDirectory)
         return FALSE;
-    auto size = [](void* ctx) { return file_size_of(static_cast<GDALOpenInfo*>(ctx)); };
-    if (adm_header_ok(oi->pabyHeader, static_cast<size_t>(oi->nHeaderBytes), size, oi))
+    char why[160];
+    if (!adm_header_fault(oi->pabyHeader, static_cast<size_t>(std::max(oi->nHeaderBytes, 0)), why, sizeof why))
         return TRUE;
-    if (oi->nHeaderBytes >= static_cast<int>(ADM_PROBE) || !oi->TryToIngest(ADM_PROBE))
-        return FALSE;
-    return adm_header_ok(oi->pabyHeader, static_cast<size_t>(oi->nHeaderBytes), size, oi);
+    if (say)
+        brine_gdal::debug_reason("ADMTrack", "%s: not an ADM track file: %s", oi->pszFilename, why);
+    return FALSE;
 }
+
+int AdmIdentify(GDALOpenInfo* oi) { return adm_identify(oi, true); }
 
 GDALDataset* AdmOpen(GDALOpenInfo* oi)
 {
-    if (!AdmIdentify(oi))
+    if (!adm_identify(oi, false))
         return nullptr;
     // Read-only, as GDAL's read-only drivers are: a request for update
     // is declined without an error, and a client that asked for update

@@ -25,8 +25,12 @@ OGRAdmTrackPointLayer::OGRAdmTrackPointLayer(std::shared_ptr<adm_file> f, bool d
         m_name = brine_gdal::utf8_text(reinterpret_cast<const char*>(v.name), v.namelen);
     m_nFeatures = m_f->v.pt_cnt;
     adm_track_point_t tp;
-    for (uint32_t i = 0; i < m_f->v.pt_cnt && m_f->point(i, &tp); i++)
-        brine_gdal::envelope_add(&m_sExtent, &m_bHaveExtent, adm_point_lon(&tp), adm_point_lat(&tp));
+    for (uint32_t i = 0; i < m_f->v.pt_cnt && m_f->point(i, &tp); i++) {
+        if (brine_gdal::on_globe(adm_point_lon(&tp), adm_point_lat(&tp)))
+            brine_gdal::envelope_add(&m_sExtent, &m_bHaveExtent, adm_point_lon(&tp), adm_point_lat(&tp));
+        else
+            m_off_globe++;
+    }
 }
 
 // A point's values into a feature or an Arrow batch (brine_arrow).
@@ -49,8 +53,11 @@ void OGRAdmTrackPointLayer::Fill(Sink& s, GIntBig fid, const adm_track_point_t& 
         s.set_real(m_fl.water_temp_c, adm_shortest_tempr(tempr));
     // The depth as Z and as the field ele, negative below the surface,
     // as a GPX elevation; a point without one has Z 0 and ele null, as
-    // in the archive driver.
-    if (!m_depth_z) {
+    // in the archive driver. A point off the globe has no geometry.
+    if (!brine_gdal::on_globe(adm_point_lon(&tp), adm_point_lat(&tp))) {
+        if (m_depth_z && !std::isnan(depth))
+            s.set_real(m_fl.ele, -depth_m);
+    } else if (!m_depth_z) {
         s.set_point(adm_point_lon(&tp), adm_point_lat(&tp));
     } else if (!std::isnan(depth)) {
         s.set_real(m_fl.ele, -depth_m);

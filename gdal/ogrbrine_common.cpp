@@ -4,9 +4,12 @@
 // in ogrbrinelayer.cpp.
 #include "ogr_brine.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "cpl_vsi.h"
 #include "xmltext.h"
@@ -135,6 +138,29 @@ bool within_max_points(const char* path, uint64_t count, uint64_t cap, int flobs
     CPLError(CE_Failure, CPLE_AppDefined, "%s: %llu points%s, more than MAX_POINTS=%llu allows; not opened", path,
              static_cast<unsigned long long>(count), in_flobs(flobs).c_str(), static_cast<unsigned long long>(cap));
     return false;
+}
+
+void debug_reason(const char* driver, const char* fmt, ...)
+{
+    // CPLDebug prints nothing without CPL_DEBUG (ON, or a category): a
+    // reason not printed is not remembered either.
+    const char* debug = CPLGetConfigOption("CPL_DEBUG", nullptr);
+    if (!debug || EQUAL(debug, "OFF") || EQUAL(debug, "NO") || EQUAL(debug, "FALSE") || EQUAL(debug, "0"))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = CPLString().vPrintf(fmt, ap);
+    va_end(ap);
+    static std::mutex m;
+    static std::map<std::string, std::string> last;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        std::string& was = last[driver];
+        if (was == line)
+            return;
+        was = line;
+    }
+    CPLDebug(driver, "%s", line.c_str());
 }
 
 int dataset_capability(GDALDataset* ds, const char* cap)

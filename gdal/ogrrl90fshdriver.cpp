@@ -25,8 +25,8 @@ bool fsh_magic(const uint8_t* p, size_t n) { return n >= FSH_FILE_HEADER_SIZE &&
 // holds none or more than one. The card's top holds a few entries: the
 // first 1000 are looked at. Only a regular file is opened: opening a FIFO
 // waits for a writer that may never come, and a device or socket is no
-// card's archive.
-std::string card_archive(const char* dir)
+// card's archive. `say`: why a folder is no card, under CPL_DEBUG.
+std::string card_archive(const char* dir, bool say)
 {
     std::string found;
     char** names = VSIReadDirEx(dir, 1000);
@@ -36,12 +36,14 @@ std::string card_archive(const char* dir)
             found = CPLFormFilename(dir, *p, nullptr);
     CSLDestroy(names);
     if (n != 1) {
-        CPLDebug("RL90FSH", "%s: not a card: the folder holds %d files named ARCHIVE.FSH", dir, n);
+        if (say)
+            brine_gdal::debug_reason("RL90FSH", "%s: not a card: the folder holds %d files named ARCHIVE.FSH", dir, n);
         return {};
     }
     VSIStatBufL st;
     if (VSIStatL(found.c_str(), &st) != 0 || !VSI_ISREG(st.st_mode)) {
-        CPLDebug("RL90FSH", "%s: not a card: its ARCHIVE.FSH is not a regular file", dir);
+        if (say)
+            brine_gdal::debug_reason("RL90FSH", "%s: not a card: its ARCHIVE.FSH is not a regular file", dir);
         return {};
     }
     uint8_t head[FSH_FILE_HEADER_SIZE];
@@ -51,30 +53,37 @@ std::string card_archive(const char* dir)
     size_t got = VSIFReadL(head, 1, sizeof head, fp);
     VSIFCloseL(fp);
     if (!fsh_magic(head, got)) {
-        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", found.c_str());
+        if (say)
+            brine_gdal::debug_reason("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", found.c_str());
         return {};
     }
     return found;
 }
 
-int FshIdentify(GDALOpenInfo* poOpenInfo)
+// GDAL reports only that no driver took the file: under CPL_DEBUG the
+// user sees why this one did not (`say`). GDAL 3.6 calls Open after
+// Identify whatever Identify answered, so Identify says why and Open
+// checks again without a word: each reason is given once.
+int fsh_identify(GDALOpenInfo* poOpenInfo, bool say)
 {
     if (poOpenInfo->bIsDirectory)
-        return !card_archive(poOpenInfo->pszFilename).empty();
+        return !card_archive(poOpenInfo->pszFilename, say).empty();
     if (!poOpenInfo->pabyHeader)
         return FALSE;
     const size_t n = static_cast<size_t>(std::max(poOpenInfo->nHeaderBytes, 0));
     if (fsh_magic(poOpenInfo->pabyHeader, n))
         return TRUE;
-    // GDAL reports only that no driver took the file: under CPL_DEBUG the
-    // user sees why this one did not.
+    if (!say)
+        return FALSE;
     if (n < FSH_FILE_HEADER_SIZE)
-        CPLDebug("RL90FSH", "%s: not a card: its %zu bytes are fewer than the %d of the archive header",
+        brine_gdal::debug_reason("RL90FSH", "%s: not a card: its %zu bytes are fewer than the %d of the archive header",
                  poOpenInfo->pszFilename, n, FSH_FILE_HEADER_SIZE);
     else
-        CPLDebug("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", poOpenInfo->pszFilename);
+        brine_gdal::debug_reason("RL90FSH", "%s: not a card: its first 15 bytes are not RL90 FLASH FILE", poOpenInfo->pszFilename);
     return FALSE;
 }
+
+int FshIdentify(GDALOpenInfo* poOpenInfo) { return fsh_identify(poOpenInfo, true); }
 
 GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
 {
@@ -85,8 +94,8 @@ GDALDataset* FshOpen(GDALOpenInfo* poOpenInfo)
         return nullptr;
     std::string path = poOpenInfo->pszFilename;
     if (poOpenInfo->bIsDirectory)
-        path = card_archive(poOpenInfo->pszFilename);
-    else if (!FshIdentify(poOpenInfo))
+        path = card_archive(poOpenInfo->pszFilename, false);
+    else if (!fsh_identify(poOpenInfo, false))
         return nullptr;
     if (path.empty())
         return nullptr;

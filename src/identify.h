@@ -31,6 +31,11 @@ bool fsh_has_magic(const uint8_t* p, size_t have);
 // True when the `have` bytes at `p` begin with an ADM header whose own
 // fields hold together (and not with the archive magic).
 bool adm_header_holds(const uint8_t* p, size_t have);
+// The same test, saying why a file fails it: false when the header holds;
+// else true, with the first field that does not hold in `why` (`n` bytes
+// at most, a text such as "its header descriptor table has 0 entries, not
+// 1 to 4096"; `why` may be null).
+bool adm_header_fault(const uint8_t* p, size_t have, char* why, size_t n);
 // The kind of a file whose first `have` bytes are at `p`.
 file_kind_t file_kind(const uint8_t* p, size_t have);
 

@@ -268,10 +268,10 @@ def compare_adm(case, path, cut=False):
     if cut:
         want = [l.replace("keelread: ", path + ": ", 1).replace("; none written", "; none read")
                 for l in err.decode("latin-1").splitlines()]
-        got = [msg for cls, msg in messages if cls == gdal.CE_Warning]
+        got = [msg for cls, msg in messages if cls == gdal.CE_Warning and "off the globe" not in msg]
         check(got == want, "%s: warnings %r, keelread says %r" % (case, got, want))
     elif err:
-        got = [msg for cls, msg in messages if cls == gdal.CE_Warning]
+        got = [msg for cls, msg in messages if cls == gdal.CE_Warning and "off the globe" not in msg]
         check(got, "%s: keelread says %r, the driver opens it without a warning" % (case, err.decode("latin-1")))
     feats = check_layer(case, ds.GetLayer(0))
     check(len(feats) == len(rows), case + " points %d vs %d" % (len(feats), len(rows)))
@@ -280,10 +280,14 @@ def compare_adm(case, path, cut=False):
         where = "%s point %d" % (case, f.GetFID())
         g = f.GetGeometryRef()
         check(time_text(f, "time") == (r[0] or None), where + " time")
-        check(number_is(g.GetY(), r[1], "%.4f") and number_is(g.GetX(), r[2], "%.4f"), where + " position")
         for field, col in (("depth_m", 3), ("water_temp_c", 4)):
             v = value(f, field)
             check(number_is(v, r[col], "%.1f", ("nan",)), where + " %s %s vs %s" % (field, shown(v), r[col]))
+        # A position off the globe has no geometry (its fields are kept).
+        if g is None:
+            check(abs(float(r[1])) > 89.99 or abs(float(r[2])) > 179.99, where + " no geometry at %s, %s" % (r[1], r[2]))
+            continue
+        check(number_is(g.GetY(), r[1], "%.4f") and number_is(g.GetX(), r[2], "%.4f"), where + " position")
         depth, z, z_ele = value(f, "depth_m"), g.GetZ() if g.Is3D() else None, value(f, "ele")
         check(g.Is3D() and (z_ele is None and str(z) == "0.0" if depth is None else z_ele == z == -depth),
               where + " Z %s, ele %s, depth %s" % (shown(z), shown(z_ele), shown(depth)))

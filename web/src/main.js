@@ -29,6 +29,8 @@ const NO_MEMORY = 'The browser refused the memory this file needs; close other t
 // A message that says the memory ran out: the programs' "Cannot allocate
 // memory", the reader's, and the browser's "Array buffer allocation failed".
 const OUT_OF_MEMORY = /memory|allocat/i;
+const NOT_SHOWN = 'The page could not show this card; its documents can still be written by the command line ' +
+  'programs, or read in QGIS through the GDAL plugin.';
 
 let jobs = new Set();
 let card = null;
@@ -85,10 +87,21 @@ function failedToOpen(message, log, kind) {
   $('log').textContent = log;
 }
 
+// A card read but not shown: the page's own failure (what it was, and the
+// advice on memory where it ran out), never a page left busy.
+function notShown(err) {
+  document.body.dataset.state = 'failed';
+  status('');
+  layout.setCarded(false);
+  const message = `The page could not show this card: ${err?.message ?? err}`;
+  fail(message, OUT_OF_MEMORY.test(message) || err instanceof RangeError ? NO_MEMORY : NOT_SHOWN);
+}
+
 function onFailed(m, request) {
   if (request.type === REQUEST.DOCUMENT) {
     document.body.dataset.state = 'failed';
     setBusy($('downloads'), false);
+    $('log-save').disabled = false;
     status('');
     fail(`The ${request.format.toUpperCase()} document could not be written: ${m.error}`,
       OUT_OF_MEMORY.test(m.error) ? NO_MEMORY : 'The file may have changed since it was opened: choose it again.');
@@ -140,7 +153,7 @@ function showCard(m) {
   map.setTiles($('tiles').checked);
   map.show(m);
   showSummary({
-    counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'),
+    counts: $('counts'), span: $('span'), damage: $('damage'), log: $('log'), logMore: $('log-more'),
     waypoints: $('waypoints'), waypointsBox: $('waypoints-box'),
     waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
@@ -149,13 +162,24 @@ function showCard(m) {
   announce(m.damage.length ? `${m.name}: ${damageHeadline(m.damage).replace(/ In its words:$/, '')} See the summary.` : '');
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
-    setTimeout(() => card === m && showFigures(m));
+    setTimeout(() => {
+      try {
+        if (card === m)
+          showFigures(m);
+      } catch (e) {
+        notShown(e);
+      }
+    });
   });
 }
 
 function showFigures(m) {
   const sel = $('track');
-  sel.replaceChildren(...m.data.tracks.map((t, i) => new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
+  // One option a track, appended one by one: a card may hold more tracks
+  // than a call's arguments may be.
+  const options = document.createDocumentFragment();
+  m.data.tracks.forEach((t, i) => options.append(new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
+  sel.replaceChildren(options);
   $('profile-box').hidden = m.data.tracks.length === 0;
   // Track points: eight decimals in brinecast's CSV listing, seven in
   // keelread's OSM document.
@@ -166,9 +190,14 @@ function showFigures(m) {
   document.body.dataset.state = 'shown';
 }
 
+// The whole log, as the program writes it (the page keeps only a part of a
+// long one): brinecast's standard error, saved as NAME.log.
+$('log-save').addEventListener('click', () => card && requestDocument('log'));
+
 function requestDocument(format, vessel) {
   hideAlert();
   setBusy($('downloads'), true);
+  $('log-save').disabled = true;
   timings.documentAsked = performance.now();
   status(`Writing ${format.toUpperCase()}…`, 0);
   job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format, vessel });
@@ -178,9 +207,11 @@ const csb = csbPanel($('downloads'), { request: (vessel) => requestDocument(CSB.
 
 function onDocument(m) {
   setBusy($('downloads'), false);
+  $('log-save').disabled = false;
   timings.document = performance.now() - timings.documentAsked;
   timings.documentRan = m.ran;
-  if (m.status !== 0) {
+  // The log is the program's whatever its status.
+  if (m.status !== 0 && m.format !== 'log') {
     // A vessel file that csbcast refuses is shown in its form.
     if (m.format === CSB.format && csb.refused(lastLine(m.log))) {
       status('');
@@ -221,9 +252,13 @@ function job(message) {
     if (m.type === ANSWER.PROGRESS)
       return onProgress(m);
     done();
-    if (m.type === ANSWER.OPENED)
-      onOpened({ ...m.card, file: message.file });
-    else if (m.type === ANSWER.NOT_READ)
+    if (m.type === ANSWER.OPENED) {
+      try {
+        onOpened({ ...m.card, file: message.file });
+      } catch (e) {
+        notShown(e);
+      }
+    } else if (m.type === ANSWER.NOT_READ)
       failedToOpen(NOT_READ, '', null);
     else if (m.type === ANSWER.REFUSED)
       failedToOpen(lastLine(m.log) || 'The reader refused the file.', m.log, m.kind);

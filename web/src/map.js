@@ -6,6 +6,7 @@
 // bar, and a marker for the point the profile points at.
 import L from 'leaflet';
 import { TrackCanvas } from './tracklayer.js';
+import { PlaceCanvas } from './placelayer.js';
 import { addCoast } from './coast.js';
 import { DEFAULT_UNITS, depthText, tempText, ddmText, localText } from './units.js';
 import { fixed } from './numbers.js';
@@ -41,6 +42,11 @@ export function popupHtml(w, units = DEFAULT_UNITS) {
   return `<strong>${esc(w.name)}</strong><table>${rows
     .map(([k, v]) => `<tr><th>${k}</th><td>${esc(v)}</td></tr>`).join('')}</table>`;
 }
+
+// Up to this many waypoints, routes and route points a card's are shapes
+// of their own (a tooltip each, a tab stop each); more are drawn on a canvas
+// (placelayer.js), which a click opens popups on.
+export const SHAPES_MAX = 2000;
 
 // Popups keep clear of the zoom buttons and the folded legend at the
 // map's top.
@@ -108,6 +114,27 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
   function layerOf(card) {
     const overlay = L.layerGroup().addTo(map);
     const markers = [];
+    const { waypoints, routes } = card.data;
+    const routePoints = routes.reduce((n, r) => n + r.points.length, 0);
+    if (waypoints.length + routes.length + routePoints > SHAPES_MAX) {
+      const places = new PlaceCanvas();
+      places.addTo(map);
+      places.setPlaces(waypoints, routes);
+      const open = (i) => L.popup(POPUP).setLatLng([waypoints[i].lat, waypoints[i].lon])
+        .setContent(() => popupHtml(waypoints[i], units)).openOn(map);
+      const onClick = (e) => {
+        if (current?.places !== places)
+          return;
+        const i = places.nearest(e.latlng);
+        if (i >= 0)
+          open(i);
+      };
+      map.on('click', onClick);
+      const tracks = new TrackCanvas();
+      tracks.addTo(map);
+      tracks.setTracks({ arrays: card.arrays }, card.data.tracks);
+      return { overlay, markers, places, open, onClick, tracks, waypoints, bounds: boundsOf(card) };
+    }
     for (const r of card.data.routes) {
       L.polyline(r.points.map((w) => [w.lat, w.lon]), { color: '#c2185b', weight: 2, dashArray: '6 4', renderer: vectors })
         .bindTooltip(`Route ${r.name}`).addTo(overlay);
@@ -147,6 +174,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       // Each popup is built when it opens; one open now is built again.
       for (const l of layers.values())
         l.markers.forEach((m) => m.isPopupOpen() && m.getPopup().update());
+      map.eachLayer((l) => l instanceof L.Popup && l.update());
     },
     // A file's layer, added the first time, and made the one whose
     // waypoints the list opens; the map takes the size of its box, now in
@@ -167,8 +195,10 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
         map.brineHeld = false;
       }
       coast.canvas.redraw();
-      for (const l of layers.values())
+      for (const l of layers.values()) {
         l.tracks.redrawWhole();
+        l.places?._update();
+      }
     },
     remove(card) {
       const l = layers.get(card);
@@ -176,13 +206,20 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
         return;
       l.overlay.remove();
       l.tracks.remove();
+      if (l.places) {
+        l.places.remove();
+        map.off('click', l.onClick);
+        map.closePopup();
+      }
       layers.delete(card);
       if (current === l)
         current = null;
       here.remove();
     },
     openWaypoint(i) {
-      const m = current?.markers[i];
+      const m = current?.markers[i] ?? (current?.places && current.waypoints[i]
+        ? { getLatLng: () => L.latLng(current.waypoints[i].lat, current.waypoints[i].lon), openPopup: () => current.open(i) }
+        : null);
       if (!m)
         return;
       // On a phone the list is below the map: the map comes into view.

@@ -5,7 +5,8 @@
 //   page -> worker
 //     OPEN      { file }                    read the file for the map
 //     DOCUMENT  { file, kind, format[, vessel] }  write one document for download
-//                                           (vessel: the vessel file's text, for CSB)
+//                                           (vessel: the vessel file's text, for CSB;
+//                                           format 'log': the program's whole log)
 //   worker -> page
 //     PROGRESS  { phase, read, total, written }
 //     OPENED    { card }                    the card (reader.js), its arrays transferred

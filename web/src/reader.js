@@ -15,7 +15,7 @@ const KIND_NAME = { 1: 'fsh', 2: 'adm' };
 // The C interface's selectors (reader_api.cpp).
 const TEXT = { log: 0, damage: 1, summary: 2, firstTime: 3, lastTime: 4, trackName: 5, routeName: 6,
   placeName: 7, placeComment: 8, placeTime: 9 };
-const COUNT = { waypoints: 0, routes: 1, tracks: 2, trackPoints: 3, places: 4 };
+const COUNT = { waypoints: 0, routes: 1, tracks: 2, trackPoints: 3, places: 4, logLines: 5, logLeftOut: 6, damageLines: 7 };
 const COLUMN = { lat: 0, lon: 1, depth: 2, temp: 3 };
 
 const ERRNO_BADF = 8;
@@ -152,8 +152,15 @@ function libraryOf(x) {
   // their points in `arrays` (lat, lon, depth, temp), `count` of them.
   function tracksRead() {
     const count = x.brine_count(COUNT.trackPoints);
-    const arrays = { lat: new Float64Array(count), lon: new Float64Array(count), depth: new Float32Array(count),
-      temp: new Float64Array(count) };
+    let arrays;
+    try {
+      arrays = { lat: new Float64Array(count), lon: new Float64Array(count), depth: new Float32Array(count),
+        temp: new Float64Array(count) };
+    } catch {
+      // Metas that name their segments many times make more points than
+      // any browser holds (a 16 MiB card 9.4 billion).
+      throw new RangeError(`The browser has not the memory for the ${count.toLocaleString('en')} track points of this card.`);
+    }
     const tracks = [];
     let at = 0;
     for (let t = 0; t < x.brine_count(COUNT.tracks); t++) {
@@ -181,8 +188,15 @@ function libraryOf(x) {
     const all = places();
     const waypoints = all.slice(0, x.brine_count(COUNT.waypoints));
     const routes = [];
-    for (let r = 0; r < x.brine_count(COUNT.routes); r++)
-      routes.push({ name: text(TEXT.routeName, r), points: all.slice(x.brine_route_first_place(r), x.brine_route_first_place(r + 1)) });
+    // A route without waypoints (the smallest record of a card: millions
+    // on a hostile one) shares one empty list, which the page's copy of
+    // the card keeps shared.
+    const none = [];
+    for (let r = 0; r < x.brine_count(COUNT.routes); r++) {
+      const from = x.brine_route_first_place(r);
+      const to = x.brine_route_first_place(r + 1);
+      routes.push({ name: text(TEXT.routeName, r), points: to > from ? all.slice(from, to) : none });
+    }
     const { tracks, arrays, count } = tracksRead();
     const summary = text(TEXT.summary);
     return {
@@ -190,8 +204,15 @@ function libraryOf(x) {
       data: { waypoints, routes, tracks },
       arrays,
       count,
+      // The log as the library keeps it: its first lines and those on
+      // damage, with a line "[N lines left out]" where lines are left out
+      // (`logLeftOut` in all); the list of lines on damage, the first
+      // thousand of `damageCount`.
       log: text(TEXT.log),
+      logLines: x.brine_count(COUNT.logLines),
+      logLeftOut: x.brine_count(COUNT.logLeftOut),
       damage: text(TEXT.damage).split('\n').filter((l) => l),
+      damageCount: x.brine_count(COUNT.damageLines),
       summary: summary ? summary.split('\n').filter((l) => l && l !== '<!--' && l !== '-->') : null,
       first: text(TEXT.firstTime) || null,
       last: text(TEXT.lastTime) || null,

@@ -69,17 +69,29 @@ class Output extends Fd {
   }
 }
 
+// The end of standard error that run() keeps where no `onStderr` is given:
+// enough for the program's last message, whatever the length of its log.
+const ERR_KEPT = 64 << 10;
+
 // Runs `name` with `args` on `blob`. `onStdout` takes each write of the
 // document as the program makes it, a view into the program's memory that
 // is valid only during the call (copy what is kept): the document is never
-// copied whole. `onRead` takes the input position. `files` ({ name: bytes })
-// are the files the program may open by name, read-only, in its current
-// folder (csbcast's vessel file). Resolves to { status, stderr } with
-// standard error as bytes.
-export async function run(name, args, blob, { onStdout, onRead = () => {}, files = null }) {
+// copied whole; `onStderr` the same for standard error, if given. `onRead`
+// takes the input position. `files` ({ name: bytes }) are the files the
+// program may open by name, read-only, in its current folder (csbcast's
+// vessel file). Resolves to { status, stderr } with the last ERR_KEPT
+// bytes of standard error (none where `onStderr` takes them).
+export async function run(name, args, blob, { onStdout, onStderr, onRead = () => {}, files = null }) {
   const mod = await compiledModule(name);
   const errParts = [];
-  const sinks = [null, onStdout, (b) => errParts.push(b.slice())];
+  let errKept = 0;
+  const keepErr = (b) => {
+    errParts.push(b.slice(Math.max(0, b.length - ERR_KEPT)));
+    errKept += errParts.at(-1).length;
+    while (errKept - errParts[0].length >= ERR_KEPT)
+      errKept -= errParts.shift().length;
+  };
+  const sinks = [null, onStdout, onStderr ?? keepErr];
   const fds = [new BlobInput(blob, onRead), new Output(), new Output()];
   if (files)
     fds.push(new PreopenDirectory('.', new Map(Object.entries(files).map(([n, b]) => [n, new MemoryFile(b, { readonly: true })]))));

@@ -4,37 +4,57 @@
 // units; and the waypoints as a list, folded on a phone and searched by
 // name, that opens each one's popup on the map. The texts come from
 // summary_text.js.
-import { countsOf, spanText, damageHeadline, damageItem } from './summary_text.js';
+import { countsOf, spanText, damageHeadline, damageItem, damageMore, logLeftOutText } from './summary_text.js';
 import { cardStats } from './stats.js';
 import { lengthText, depthText, tempText, durationText, localText } from './units.js';
 
+// `el`'s children made anew from the items, each made by `make`: appended
+// one by one (a card's lists can hold hundreds of thousands of items, more
+// than a call's arguments may be).
+function fill(el, items, make) {
+  const f = document.createDocumentFragment();
+  items.forEach((item, i) => f.append(make(item, i)));
+  el.replaceChildren(f);
+}
+
+// The waypoints the list shows at most: the search finds among all.
+export const LISTED = 1000;
+
 export function showSummary(els, card, openWaypoint) {
-  els.counts.replaceChildren(...countsOf(card).flatMap(([k, v]) => {
+  const counts = document.createDocumentFragment();
+  for (const [k, v] of countsOf(card)) {
     const dt = document.createElement('dt');
     dt.textContent = k;
     const dd = document.createElement('dd');
     dd.textContent = v.toLocaleString('en');
     dd.dataset.count = k.toLowerCase().replace(' ', '-');
-    return [dt, dd];
-  }));
+    counts.append(dt, dd);
+  }
+  els.counts.replaceChildren(counts);
   // The documents' UTC times, and the same in the browser's time zone.
   const local = card.first && localText(card.first)
     ? ` (your time: ${localText(card.first)}${card.first === card.last ? '' : ` to ${localText(card.last)}`})` : '';
   els.span.textContent = `${spanText(card)}${local}`;
 
-  els.damage.hidden = card.damage.length === 0;
-  if (card.damage.length) {
-    els.damage.querySelector('p').textContent = damageHeadline(card.damage);
-    els.damage.querySelector('ul').replaceChildren(...card.damage.map((l) => {
+  const damageTotal = card.damageCount ?? card.damage.length;
+  els.damage.hidden = damageTotal === 0;
+  if (damageTotal) {
+    els.damage.querySelector('p').textContent = damageHeadline(card.damage, damageTotal);
+    const more = damageMore(card.damage.length, damageTotal);
+    fill(els.damage.querySelector('ul'), more ? card.damage.concat([null]) : card.damage, (l) => {
       const li = document.createElement('li');
-      li.textContent = damageItem(l);
+      li.textContent = l === null ? more : damageItem(l);
       return li;
-    }));
+    });
   }
 
   els.log.textContent = card.summary ? `${card.summary.join('\n')}\n${card.log}` : card.log;
+  if (els.logMore) {
+    els.logMore.hidden = !(card.logLeftOut > 0);
+    els.logMore.querySelector('span').textContent = logLeftOutText(card.logLeftOut ?? 0, card.logLines ?? 0);
+  }
 
-  els.waypoints.replaceChildren(...card.data.waypoints.map((w, i) => {
+  const listItem = (w, i) => {
     const li = document.createElement('li');
     const b = document.createElement('button');
     b.type = 'button';
@@ -42,10 +62,41 @@ export function showSummary(els, card, openWaypoint) {
     b.addEventListener('click', () => openWaypoint(i));
     li.append(b);
     return li;
-  }));
-  els.waypointsBox.hidden = card.data.waypoints.length === 0;
+  };
+  const all = card.data.waypoints;
+  // The list: every waypoint of a card of up to LISTED, else the first
+  // LISTED of those whose names hold the text searched for.
+  const list = (text) => {
+    const want = text.trim().toLowerCase();
+    const found = [];
+    let matches = 0;
+    for (let i = 0; i < all.length; i++) {
+      if (want !== '' && !(all[i].name || '(no name)').toLowerCase().includes(want))
+        continue;
+      matches++;
+      if (found.length < LISTED)
+        found.push(i);
+    }
+    fill(els.waypoints, found, (i) => listItem(all[i], i));
+    if (matches > found.length) {
+      const li = document.createElement('li');
+      li.className = 'more';
+      li.textContent = `… and ${(matches - found.length).toLocaleString('en')} more: find them by name.`;
+      els.waypoints.append(li);
+    }
+  };
+  els.waypointsBox.hidden = all.length === 0;
   if (els.waypointsCount)
-    els.waypointsCount.textContent = `(${card.data.waypoints.length.toLocaleString('en')})`;
+    els.waypointsCount.textContent = `(${all.length.toLocaleString('en')})`;
+  if (all.length > LISTED) {
+    list('');
+    if (els.search) {
+      els.search.value = '';
+      els.search.oninput = () => list(els.search.value);
+    }
+    return;
+  }
+  fill(els.waypoints, all, listItem);
   if (els.search) {
     els.search.value = '';
     els.search.oninput = () => filterWaypoints(els.waypoints, els.search.value);

@@ -26,11 +26,25 @@ export function spanText(card) {
 }
 
 // The sentence over the list of the reader's own lines about what it cut
-// or skipped (none: no sentence).
-export function damageHeadline(lines) {
-  if (lines.length === 0)
+// or skipped (none: no sentence); `total` of them in the whole log, of
+// which the page keeps the first.
+export function damageHeadline(lines, total = lines.length) {
+  if (total === 0)
     return '';
-  return `The card is damaged: the reader cut or skipped ${plural(lines.length, 'record')} and shows what was left. In its words:`;
+  return `The card is damaged: the reader cut or skipped ${plural(total, 'record')} and shows what was left. In its words:`;
+}
+
+// The last item of a list of lines on damage cut short: how many more the
+// whole log holds ('' where none).
+export function damageMore(shown, total) {
+  return total > shown ? `… and ${plural(total - shown, 'more record')}, each named in the whole log.` : '';
+}
+
+// What the log panel says under a log the page keeps only in part.
+export function logLeftOutText(leftOut, lines) {
+  return leftOut > 0
+    ? `The page keeps the first lines of this log and those on damaged records: ${plural(leftOut, 'line')} of ${lines.toLocaleString('en')} are left out here.`
+    : '';
 }
 
 // The reader's line as the call-out lists it, without the log's "# ".

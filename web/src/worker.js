@@ -103,25 +103,34 @@ async function cardAnswer(file) {
 const PART = 8 << 20;
 
 // The CSB document is csbcast's, with the vessel file the page keeps
-// (csb_form.js) given to it under the name it is asked for by.
+// (csb_form.js) given to it under the name it is asked for by. The format
+// 'log' is brinecast's (or keelread's) standard error, its whole log, as
+// it writes it with a document, which is dropped. brinecast writes a
+// document with the log off (-q: the same document; the page shows only
+// the program's last message, and a long log is 8 times a card of the
+// smallest records).
 async function documentAnswer(file, kind, format, vessel) {
   const csb = format === CSB.format;
+  const log = format === 'log';
   const program = csb ? 'csbcast' : kind === 'adm' ? 'keelread' : 'brinecast';
-  const p = progressReporter(`Writing ${format.toUpperCase()}`, file.size);
+  const p = progressReporter(`Writing ${log ? 'the log' : format.toUpperCase()}`, file.size);
   const t0 = performance.now();
   const parts = documentParts(PART, (bytes) => new Blob([bytes]));
-  const { status, stderr } = await run(program, csb ? ['-m', CSB.vesselName] : ['-f', format], file, {
+  const take = (bytes) => {
+    p.wrote(bytes.length);
+    parts.push(bytes);
+  };
+  const args = csb ? ['-m', CSB.vesselName] : log ? ['-f', 'osm'] : program === 'brinecast' ? ['-q', '-f', format] : ['-f', format];
+  const { status, stderr } = await run(program, args, file, {
     files: csb ? { [CSB.vesselName]: new TextEncoder().encode(vessel) } : null,
     onRead: p.onRead,
-    onStdout: (bytes) => {
-      p.wrote(bytes.length);
-      parts.push(bytes);
-    },
+    onStdout: log ? () => {} : take,
+    onStderr: log ? take : undefined,
   });
   const blobs = parts.finish();
   const ran = performance.now() - t0;
   /* global BRINE_FORMATS */
-  const { type } = csb ? CSB : BRINE_FORMATS[program].find((f) => f.name === format);
+  const { type } = csb ? CSB : log ? { type: 'text/plain' } : BRINE_FORMATS[program].find((f) => f.name === format);
   return { message: { type: ANSWER.DOCUMENT, format, status, log: decoder.decode(stderr), blob: new Blob(blobs, { type }), ran } };
 }
 

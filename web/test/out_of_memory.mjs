@@ -101,7 +101,7 @@ async function open(path) {
 const opened = await open(sample);
 check(!opened.threw && !opened.refused && opened.data.waypoints.length > 0, 'the small reader opens the sample',
   JSON.stringify(opened).slice(0, 300));
-for (const path of [waypoints(4), waypoints(8), routes(1), routes(4)]) {
+for (const path of [waypoints(4), waypoints(8), routes(4), routes(8)]) {
   const r = await open(path);
   check(r.refused === true && r.kind === 'fsh' && NO_MEMORY_LINE.test(lastLine(r.log)),
     `${path.replace(/.*\//, '')}: the reader refuses it for want of memory, with the message`,

@@ -6,9 +6,10 @@
 //   node page.mjs CASE PAGE_DIR FIXGEN BRINECAST KEELREAD DATA_DIR
 //
 // CASE is a fixture of DATA_DIR (tests/data/NAME.txt) or one of: errors,
-// requests, narrow, replace, names, large. PAGE_DIR is the built page (build/web).
+// requests, narrow, replace, names, large, hostile_16, hostile_64. PAGE_DIR is the built page (build/web).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
@@ -419,6 +420,74 @@ async function replaceCase() {
   await browser.close();
 }
 
+// Cards of each layout at their worst, of MIB MiB: the smallest
+// waypoints (1,056 a FLOB), routes without waypoints (2,978 a FLOB, each
+// cut: a line on damage each) and full track segments. The page shows
+// each, with its counts, whatever the length of its lists: a thousand
+// waypoints listed (the search finds the others), a thousand lines on
+// damage and the count of the rest, the log in part with the whole one
+// saved as the program writes it, the waypoints on a canvas that opens
+// their popups.
+async function hostileCase(mib) {
+  const flobs = 16 * mib;
+  const card = (name, body) => {
+    const desc = join(work, `${name}.txt`);
+    writeFileSync(desc, body);
+    const path = join(work, name);
+    const said = execFileSync(fixgen, [desc, path]).toString();
+    return { path, trackPoints: Number(/track_points=(\d+)/.exec(said)?.[1] ?? 0) };
+  };
+  const layouts = [
+    ['WPTS.FSH', `archive flobs=auto\n${'flob\nrepeat 1056 wpt guid=0-0-0-1\n'.repeat(flobs)}`,
+      { waypoints: 1056 * flobs, routes: 0, tracks: 0 }],
+    ['ROUTES.FSH', `archive flobs=auto\n${'flob\nrepeat 2978 route guid=0-0-0-2\n'.repeat(flobs)}`,
+      { waypoints: 0, routes: 2978 * flobs, tracks: 0 }],
+    ['TRACKS.FSH', `archive flobs=auto\ngenerate tracks=${4 * mib} segments=4 points=4630 seed=5\n`,
+      { waypoints: 0, routes: 0, tracks: 4 * mib }],
+  ];
+  const { browser, page, errors } = await launch();
+  await page.goto(server.url);
+  for (const [name, body, want] of layouts) {
+    const { path, trackPoints } = card(name, body);
+    check((await stat(path)).size >= mib << 20, `${name} is ${mib} MiB`);
+    const state = await choose(page, path);
+    check(state === 'shown', `${name} of ${mib} MiB is shown`, `${state}: ${await page.textContent('#error-message')}`);
+    const counts = { waypoints: want.waypoints, routes: want.routes, tracks: want.tracks, 'track-points': trackPoints };
+    for (const [k, v] of Object.entries(counts)) {
+      const shown = await page.textContent(`#counts dd[data-count=${k}]`);
+      check(Number(shown.replace(/,/g, '')) === v, `${name}: count of ${k}`, `page ${shown}, card ${v}`);
+    }
+    if (want.waypoints) {
+      check((await page.locator('#waypoints li button').count()) === 1000, `${name}: a thousand waypoints listed`);
+      check(/and [\d,]+ more/.test(await page.textContent('#waypoints li.more')), `${name}: the rest counted`);
+      // All the waypoints lie at 0, 0.
+      const box = await page.locator('#map').boundingBox();
+      const at = await page.evaluate(() => window.brine.map.latLngToContainerPoint([0, 0]));
+      await page.mouse.click(box.x + at.x, box.y + at.y);
+      check(await page.isVisible('#map .leaflet-popup'), `${name}: a click on a waypoint opens its popup`);
+    }
+    if (want.routes) {
+      check((await page.textContent('#damage p')).includes(`cut or skipped ${want.routes.toLocaleString('en')} records`),
+        `${name}: every cut record counted`, await page.textContent('#damage p'));
+      check((await page.locator('#damage li').count()) === 1001, `${name}: a thousand lines on damage and the count of the rest`);
+    }
+    check((await page.getAttribute('#log-more', 'hidden')) === null &&
+      /lines of [\d,]+ are left out here/.test(await page.textContent('#log-more')), `${name}: the log said to be kept in part`,
+    await page.textContent('#log-more'));
+    if (mib === 16 && name === 'WPTS.FSH') {
+      const log = native(brinecast, ['-f', 'osm'], path).err;
+      await page.click('#log-box summary');
+      const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#log-save')]);
+      check(dl.suggestedFilename() === 'WPTS.log', `${name}: the log saved as WPTS.log`, dl.suggestedFilename());
+      check(readFileSync(await dl.path()).toString() === log, `${name}: the whole log saved is the program's`);
+      await page.click('#log-box summary');
+    }
+    rmSync(path);
+  }
+  check(errors.length === 0, 'no error in the page', errors.join('; '));
+  await browser.close();
+}
+
 const server = await serve(pageDir);
 try {
   if (kase === 'errors')
@@ -433,6 +502,8 @@ try {
     await namesCase();
   else if (kase === 'large')
     await largeCase();
+  else if (/^hostile_\d+$/.test(kase))
+    await hostileCase(Number(kase.slice(8)));
   else
     await fixtureCase(kase);
 } finally {

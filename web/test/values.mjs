@@ -10,7 +10,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, openSync, closeSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, openSync, closeSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readerLibrary } from '../src/reader.js';
@@ -187,3 +187,66 @@ for (const f of readdirSync(dataDir).filter((f) => f.endsWith('.txt')).sort()) {
     (adm ? checkAdm : checkFsh)(card, input);
   });
 }
+
+// The log the page keeps is bounded whatever the card: the program's first
+// 1,000 lines, then only the lines on cut or skipped records, 1,000 of them
+// at most, with "[N lines left out]" where lines are left out; the counts
+// are of the program's whole log. A card of the smallest records, which
+// makes about 8 times its size in log lines.
+function flobs(count, line) {
+  const desc = join(work, 'many.txt');
+  writeFileSync(desc, `archive flobs=auto\n${`flob\n${line}\n`.repeat(count)}`);
+  const path = join(work, 'MANY.FSH');
+  execFileSync(fixgen, [desc, path], { stdio: 'ignore' });
+  return path;
+}
+const damaged = (l) => /^# block \d+-\d+-\d+-\d+, type 0x[0-9a-f]+: /.test(l) || /truncated, read \d+ of \d+$/.test(l);
+
+// The log kept from the program's lines (each with its line feed).
+function kept(lines) {
+  let out = '';
+  let gap = 0;
+  let damage = 0;
+  lines.forEach((l, i) => {
+    const keepDamage = damaged(l) && damage < 1000;
+    damage += keepDamage;
+    if (i < 1000 || keepDamage) {
+      out += gap ? `[${gap} lines left out]\n` : '';
+      out += `${l}\n`;
+      gap = 0;
+    } else {
+      gap++;
+    }
+  });
+  return out + (gap ? `[${gap} lines left out]\n` : '');
+}
+
+test('the log kept: first lines and damage, in the order of the log', async () => {
+  // Routes with no points between whole ones: each is cut ("ends before
+  // its hdr2"), and the whole ones between are not.
+  const input = flobs(16, 'repeat 400 route guid=0-0-0-2\nroute guid=0-0-0-3 name="whole" guids=0-0-0-1\nrepeat 100 route guid=0-0-0-4');
+  const card = await cardOf(input);
+  const log = native(brinecast, ['-f', 'csv'], input).err;
+  const lines = log.split('\n').slice(0, -1);
+  assert.equal(card.refused, undefined);
+  assert.equal(card.logLines, lines.length, 'lines of the whole log');
+  assert.equal(card.damageCount, lines.filter(damaged).length, 'lines on damage in the whole log');
+  assert.ok(card.damageCount > 1000 && card.logLines > card.damageCount + 1000, 'more lines than are kept');
+  assert.equal(card.log, kept(lines), 'the first lines, and those on damage up to the bound');
+  assert.deepEqual(card.damage, lines.filter(damaged).slice(0, 1000), 'the first lines on damage');
+  assert.equal(card.logLeftOut, lines.length - card.log.split('\n').filter((l) => l.startsWith('# ')).length, 'lines left out');
+});
+
+test('64 MiB of the smallest routes open, with a bounded log', async () => {
+  const input = flobs(1024, 'repeat 2978 route guid=0-0-0-2');
+  const card = await cardOf(input);
+  assert.equal(card.refused, undefined, 'not refused');
+  assert.equal(card.data.routes.length, 1024 * 2978, 'every route');
+  const count = spawnSync('sh', ['-c', '"$0" -f osm < "$1" 2>&1 > /dev/null | wc -l', brinecast, input]);
+  assert.equal(card.logLines, Number(count.stdout.toString()), 'lines of the whole log');
+  assert.equal(card.damageCount, 1024 * 2978, 'each route is cut');
+  assert.ok(card.log.length < 256 << 10, `the log kept is ${card.log.length} bytes`);
+  assert.equal(card.damage.length, 1000, 'a thousand lines on damage');
+  assert.match(card.log, /\n\[\d+ lines left out\]\n$/, 'the log ends saying what was left out');
+  rmSync(input);
+});

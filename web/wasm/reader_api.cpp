@@ -46,11 +46,28 @@ struct place {
   fsh_wpt_data_t wpd;
 };
 
+// The log the page keeps is bounded, whatever the card. A realistic
+// card's log is a few hundred lines, but the reader logs a line for every
+// block, and a card of the smallest records makes about 8 bytes of log for
+// each of its own (64 MiB of the smallest routes: 500 MB). Kept: the first
+// LOG_HEAD lines, then only the lines that say a record was cut or skipped,
+// up to DAMAGE_KEPT of those in all (the damage list holds the same); the
+// lines left out are counted, and where lines were left out between two
+// kept ones a line says how many. The whole log is what the program
+// writes: the page saves it by running brinecast.
+constexpr uint64_t LOG_HEAD = 1000;
+constexpr uint64_t DAMAGE_KEPT = 1000;
+
 struct card {
   int kind = FILE_UNKNOWN;
   uint8_t* bytes = nullptr;  // the file, owned (the archive points into it)
   size_t size = 0;
   std::string log, damage, summary;
+  uint64_t log_lines = 0;      // lines the program's log holds
+  uint64_t left_out = 0;       // of them, not kept in `log`
+  uint64_t gap = 0;            // left out since the last line kept
+  uint64_t damage_lines = 0;   // lines about records cut or skipped
+  uint64_t damage_kept = 0;    // of them, kept in `damage`
   // An archive.
   fsh_archive_t a{};
   bool have_archive = false;
@@ -73,12 +90,35 @@ std::string text_;  // the last text handed out
 // The columns of a fill.
 double lat_[CHUNK], lon_[CHUNK], depth_[CHUNK], tempr_[CHUNK];
 
+// The line saying how many lines were left out since the last one kept.
+void close_gap()
+{
+  if (card_.gap == 0)
+    return;
+  char line[64];
+  std::snprintf(line, sizeof line, "[%llu lines left out]\n", static_cast<unsigned long long>(card_.gap));
+  card_.log += line;
+  card_.gap = 0;
+}
+
 void add_log(const char* text)
 {
-  card_.log += text;
-  if (damage_next_)
-    card_.damage += text;
+  const bool damage = damage_next_;
   damage_next_ = false;
+  const bool keep_damage = damage && card_.damage_kept < DAMAGE_KEPT;
+  card_.log_lines++;
+  card_.damage_lines += damage;
+  if (keep_damage) {
+    card_.damage += text;
+    card_.damage_kept++;
+  }
+  if (card_.log_lines <= LOG_HEAD || keep_damage) {
+    close_gap();
+    card_.log += text;
+  } else {
+    card_.gap++;
+    card_.left_out++;
+  }
 }
 
 // The log writer of the archive reader: into the log of the open file.
@@ -148,11 +188,14 @@ void close_card()
 // log lines the walks give come in the program's order.
 int open_fsh()
 {
-  card_.log += "# " BRINECAST_BANNER "\n";
+  add_log("# " BRINECAST_BANNER "\n");
   fsh_failure_t fail;
   int r = fsh_archive_read_mem_failure(card_.bytes, card_.size, &card_.a, &fail, &card_log);
   if (r != 0) {
+    // The program's last line, which the page shows: always kept.
+    close_gap();
     card_.log += fail.msg;
+    card_.log_lines++;
     return -1;
   }
   card_.have_archive = true;
@@ -194,9 +237,13 @@ int open_adm()
   if (FILE* f = open_memstream(&text, &len)) {
     adm_report_left_out(f, &card_.v);
     std::fclose(f);
+    // A line for each table and kind of field left out: a few at most.
     card_.log.assign(text, len);
     card_.damage = card_.log;
     std::free(text);
+    for (char c : card_.log)
+      card_.log_lines += c == '\n';
+    card_.damage_lines = card_.damage_kept = card_.log_lines;
   }
   // The summary as the OSM document begins with it, kept to what one
   // output buffer holds (a file's tables can make it longer than is worth
@@ -269,7 +316,10 @@ enum {
 EXPORT(brine_text) const char* brine_text(int what, uint32_t i)
 {
   switch (what) {
-    case TEXT_LOG: text_ = card_.log; break;
+    case TEXT_LOG:
+      close_gap();
+      text_ = card_.log;
+      break;
     case TEXT_DAMAGE: text_ = card_.damage; break;
     case TEXT_SUMMARY: text_ = card_.summary; break;
     case TEXT_FIRST_TIME: text_ = card_.first_time; break;
@@ -308,8 +358,13 @@ EXPORT(brine_text) const char* brine_text(int what, uint32_t i)
 }
 EXPORT(brine_text_size) size_t brine_text_size() { return text_.size(); }
 
-// Counts of the open file.
-enum { COUNT_WAYPOINTS, COUNT_ROUTES, COUNT_TRACKS, COUNT_TRACK_POINTS, COUNT_PLACES };
+// Counts of the open file: its records; the lines of the program's log,
+// those of them left out of the log kept (TEXT_LOG), and those that say a
+// record was cut or skipped (TEXT_DAMAGE keeps DAMAGE_KEPT of them).
+enum {
+  COUNT_WAYPOINTS, COUNT_ROUTES, COUNT_TRACKS, COUNT_TRACK_POINTS, COUNT_PLACES,
+  COUNT_LOG_LINES, COUNT_LOG_LEFT_OUT, COUNT_DAMAGE_LINES
+};
 
 EXPORT(brine_count) double brine_count(int what)
 {
@@ -320,6 +375,9 @@ EXPORT(brine_count) double brine_count(int what)
     case COUNT_TRACKS: return adm ? 1 : card_.a.trk_cnt;
     case COUNT_TRACK_POINTS: return static_cast<double>(card_.points);
     case COUNT_PLACES: return static_cast<double>(card_.places.size());
+    case COUNT_LOG_LINES: return static_cast<double>(card_.log_lines);
+    case COUNT_LOG_LEFT_OUT: return static_cast<double>(card_.left_out);
+    case COUNT_DAMAGE_LINES: return static_cast<double>(card_.damage_lines);
     default: return 0;
   }
 }
