@@ -15,7 +15,7 @@ import L from 'leaflet';
 import { band, COLOURS } from './depth_colours.js';
 import { KeptCanvas } from './kept_canvas.js';
 
-const SLICE = 25;
+const SLICE = 16;
 
 export const TrackCanvas = L.Canvas.extend({
   includes: KeptCanvas,
@@ -80,7 +80,7 @@ export const TrackCanvas = L.Canvas.extend({
         const starts = tr.segments; // ascending; an empty segment repeats the next one's start
         const end = tr.start + tr.points;
         for (; i < end; i++) {
-          if (!whole && (++n & 4095) === 0) {
+          if (!whole && (++n & 1023) === 0) {
             // What is drawn so far, stroked and put on the canvas now (a
             // pixel read back makes the browser draw the strokes in this
             // task, where the time is counted).

@@ -91,3 +91,8 @@ add_test(NAME web.out_of_memory
           ${CMAKE_BINARY_DIR}/web $<TARGET_FILE:fixgen> $<TARGET_FILE:brinecast> $<TARGET_FILE:keelread>
           ${PROJECT_SOURCE_DIR}/tests/data)
 set_tests_properties(web.out_of_memory PROPERTIES TIMEOUT 300 PROCESSORS 2)
+# The number formatter of the modules against wasi-libc's printf, at a
+# five-hundredth of the native check's size (tests/fixedcheck.cpp).
+add_test(NAME web.fixed_formatter
+  COMMAND ${BRINE_NODE} ${PROJECT_SOURCE_DIR}/web/test/wasi_command.mjs ${BRINE_WASM_BINARY_DIR}/fixedcheck.wasm 0.002)
+set_tests_properties(web.fixed_formatter PROPERTIES TIMEOUT 300)
