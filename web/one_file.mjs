@@ -137,7 +137,8 @@ html = once(html, 'The page works with no network once it has been opened here (
   'This page is one file: it works from the disk, with no network and no web server.');
 html = once(html, '<p id="kept"></p>', '<p id="kept">This page is one file, opened as it is: it needs no network and no web server. ' +
   'No browser keeps or installs a page opened from the disk as an app; keep the file itself (copy it to a phone or a ' +
-  'laptop as any file).</p>');
+  'laptop as any file). The full-resolution coast of the hosted page is not in it: the map draws Natural Earth\'s ' +
+  'coast (at 1:10 million) at every scale.</p>');
 html = once(html, 'To host it, copy this folder to any web server; it needs no server code.',
   'The page is this one file: copy it anywhere and open it.');
 html = once(html, '</body>', `<script type="text/plain" id="brine-worker">\n${inScript(text('worker.js'))}</script>\n${islands.join('\n')}\n</body>`);

@@ -131,6 +131,19 @@ async function layoutCase() {
     check(await page.evaluate(() => document.scrollingElement.scrollTop === 0), 'laptop: the page is not scrolled');
     await close();
   }
+  // Narrower windows: the bar wraps, nothing is wider than the window, the
+  // profile is still whole in it.
+  for (const viewport of [{ width: 1024, height: 768 }, { width: 800, height: 600 }]) {
+    const { page, close } = await open(viewport);
+    await choose(page, fixture('sample'));
+    await page.waitForTimeout(300);
+    const what = `${viewport.width} x ${viewport.height}`;
+    check(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${what}: nothing wider than the window`,
+      String(await page.evaluate(() => document.documentElement.scrollWidth)));
+    check(inView(await page.locator('#profile-box').boundingBox(), viewport), `${what}: the profile whole in the window`,
+      JSON.stringify(await page.locator('#profile-box').boundingBox()));
+    await close();
+  }
   // A phone: the map within the first fifth of the screen, the profile's
   // top within 1.2 screens of the page's top; the figures' table, wider
   // than the screen, says that it scrolls and takes the focus.

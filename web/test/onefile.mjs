@@ -4,7 +4,8 @@
 // are shown, and every document saved is byte for byte the program's; the
 // browser asks for nothing but the file itself (no web server, no network,
 // no file beside it); no service worker; the footer says what a page from
-// the disk cannot do.
+// the disk cannot do (be kept or installed, draw the full-resolution
+// coast).
 //
 //   node onefile.mjs ONE_FILE.html FIXGEN BRINECAST KEELREAD DATA_DIR
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -73,7 +74,9 @@ try {
   // (Chromium refuses a file:// page service workers altogether.)
   check(await tab.evaluate(() => (navigator.serviceWorker?.getRegistrations() ?? Promise.resolve([]))
     .then((r) => r.length === 0, () => true)), 'no service worker');
-  check(/one file/.test(await tab.textContent('#kept')), 'the footer says the page is one file, not kept by the browser', await tab.textContent('#kept'));
+  const kept = await tab.textContent('#kept');
+  check(/one file/.test(kept) && /No browser keeps or installs/.test(kept), 'the footer says the page is one file, not kept by the browser', kept);
+  check(/full-resolution coast .* not in it/.test(kept), 'and that it draws no full-resolution coast', kept);
   check(errors.length === 0, 'no error in the page', errors.join('; '));
 } finally {
   await browser.close();
