@@ -131,7 +131,10 @@ queue() {
 flush() {
   [ -s "$work/jobs" ] || return 0
   # Node 20 has been seen to die of a segmentation fault in such a batch,
-  # rarely and only on a loaded machine, never twice in a row. A batch that
+  # rarely and only on a loaded machine, never twice in a row: most likely
+  # the garbage collection inside a WASI call that cli.mjs now prevents
+  # (V8's fast API calls off; the cards of `large` crashed it every time,
+  # and they run in a node of their own, without this retry). A batch that
   # node itself ends by a signal is said so and resumed in a new process
   # from the first run that wrote no status (that run starts again whole:
   # its files are opened anew); every run is still compared below. Any

@@ -162,7 +162,7 @@ static void exercise(const uint8_t* data, size_t size)
             }
             if (time_bound)
                 bounded("CPU seconds of iterating a layer", cpu_seconds() - t1, 0.05 + 20e-6 * work, size);
-            // The Arrow stream (native for the point layers), in batches of
+            // The Arrow stream (the drivers' own for every layer), in batches of
             // 1000, the first four; a line layer's first feature alone (a
             // track's line holds up to 1.2 million points).
             ArrowArrayStream stream;

@@ -75,7 +75,7 @@ fuzz() {  # program
   for ((i = 0; i < instances; i++)); do
     local role=-S; [ $i = 0 ] && role=-M
     local from=$out/$prog.seeds
-    if [ $i = 1 ] && [ -n "$(ls "$from.flobs")" ]; then from=$from.flobs; fi
+    if [ "$prog" = brinecast ] && [ $i = 1 ] && [ -n "$(ls "$from.flobs")" ]; then from=$from.flobs; fi
     # shellcheck disable=SC2086
     timeout -k 10 $((seconds + 30)) afl-fuzz $role "f$i" -i "$from" -o "$out/$prog" \
       -x "$root/tests/fuzz/$dict.dict" -m none -t 2000 -V "$seconds" \

@@ -230,6 +230,29 @@ with tempfile.TemporaryDirectory() as work:
                            (layer, " filtered" if filtered else "", rows, total, status, error))
             ds = None
             gdal.Unlink("/vsimem/many.fsh")
+        # The same through GDAL's Python stream (ogr.Layer.GetArrowStream),
+        # which in GDAL 3.6 ends at a failed batch: the error is GDAL's
+        # last.
+        gdal.FileFromMemBuffer("/vsimem/many.fsh", data)
+        ds = gdal.OpenEx("/vsimem/many.fsh", gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+        stream = ds.GetLayerByName(layer).GetArrowStream(["MAX_FEATURES_IN_BATCH=%d" % batch])
+        first = stream.GetNextRecordBatch()
+        fp = gdal.VSIFOpenL("/vsimem/many.fsh", "r+b")
+        gdal.VSIFTruncateL(fp, 28 + 3 * 65536)
+        gdal.VSIFCloseL(fp)
+        gdal.ErrorReset()
+        gdal.PushErrorHandler("CPLQuietErrorHandler")
+        batches = 1 if first is not None else 0
+        while stream.GetNextRecordBatch() is not None:
+            batches += 1
+        last = gdal.GetLastErrorMsg()  # before any other call resets it
+        gdal.PopErrorHandler()
+        if "no longer holds" not in last:
+            bad.append("many.fsh %s cut during GDAL's Python stream: %d batches, last error %r" %
+                       (layer, batches, last))
+        stream = None
+        ds = None
+        gdal.Unlink("/vsimem/many.fsh")
 
 for b in bad:
     print("FAIL", b)

@@ -5,12 +5,13 @@
 // browser asks for nothing but the file itself (no web server, no network,
 // no file beside it); no service worker; the footer says what a page from
 // the disk cannot do (be kept or installed, draw the full-resolution
-// coast).
+// coast); and the page's index.html beside it, opened from the disk, says
+// to open the one-file page instead.
 //
 //   node onefile.mjs ONE_FILE.html FIXGEN BRINECAST KEELREAD DATA_DIR
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
 import { formats } from '../formats.mjs';
@@ -78,6 +79,12 @@ try {
   check(/one file/.test(kept) && /No browser keeps or installs/.test(kept), 'the footer says the page is one file, not kept by the browser', kept);
   check(/full-resolution coast .* not in it/.test(kept), 'and that it draws no full-resolution coast', kept);
   check(errors.length === 0, 'no error in the page', errors.join('; '));
+  // The hosted page's index.html beside it, opened from the disk, runs no
+  // module script: it says so, and points to the one-file page.
+  const folder = await context.newPage();
+  await folder.goto(pathToFileURL(join(dirname(oneFile), 'index.html')).href);
+  check(await folder.isVisible('#from-disk'), 'the page\'s folder opened from the disk says its scripts do not run there');
+  check((await folder.textContent('#from-disk')).includes('brinecast.html'), 'and names the one-file page', await folder.textContent('#from-disk'));
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });
