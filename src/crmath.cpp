@@ -1414,12 +1414,12 @@ void cr_sincos(double x, double* s, double* c)
     *c = sincos_careful(x, 1);
 }
 
-double cr_atan(double x)
+// The careful paths below are functions of their own, called only where
+// the fast path declines: the fast path then needs no stack frame (in the
+// web build, the captured arguments of the last resort's lambdas would
+// otherwise be stored in linear memory on every call).
+[[gnu::noinline]] static double atan_careful(double x)
 {
-  cr_approx a;
-  double r;
-  if (atan_approx(x, &a) && rounds(a, &r))
-    return r;
   if (std::isnan(x))
     return x + x;
   double ax = std::fabs(x);
@@ -1428,6 +1428,17 @@ double cr_atan(double x)
     return std::copysign(round_dd(v), x);
   return std::copysign(decide(v, EPS_DD, 0, [&] { return mp_result(mp_atan(mp_d(ax))); }), x);
 }
+
+double cr_atan(double x)
+{
+  cr_approx a;
+  double r;
+  if (atan_approx(x, &a) && rounds(a, &r))
+    return r;
+  return atan_careful(x);
+}
+
+[[gnu::noinline]] static double atan2_careful(double y, double x);
 
 double cr_atan2(double y, double x)
 {
@@ -1447,6 +1458,11 @@ double cr_atan2(double y, double x)
   double r;
   if (atan2_approx(y, x, &fa) && rounds(fa, &r))
     return r;
+  return atan2_careful(y, x);
+}
+
+[[gnu::noinline]] static double atan2_careful(double y, double x)
+{
   double ay = std::fabs(y), ax = std::fabs(x);
   dd z = div(dbl(ay), dbl(ax));
   dd a;
@@ -1468,6 +1484,8 @@ double cr_atan2(double y, double x)
                        y);
 }
 
+[[gnu::noinline]] static double acos_careful(double x);
+
 double cr_acos(double x)
 {
   if (std::isnan(x) || std::fabs(x) > 1)
@@ -1480,6 +1498,11 @@ double cr_acos(double x)
   double r;
   if (acos_approx(x, &a) && rounds(a, &r))
     return r;
+  return acos_careful(x);
+}
+
+[[gnu::noinline]] static double acos_careful(double x)
+{
   // acos x = 2 atan(sqrt((1 - x) / (1 + x))), 1 - x and 1 + x exact as
   // double-doubles.
   dd q = div(two_sum(1, -x), two_sum(1, x));
@@ -1492,12 +1515,19 @@ double cr_acos(double x)
   });
 }
 
+[[gnu::noinline]] static double exp_careful(double x);
+
 double cr_exp(double x)
 {
   cr_approx a;
   double r;
   if (exp_approx(x, 0, EPS_EXP, &a) && rounds(a, &r))
     return r;
+  return exp_careful(x);
+}
+
+[[gnu::noinline]] static double exp_careful(double x)
+{
   if (std::isnan(x))
     return x + x;
   if (x > 709.8)
@@ -1515,6 +1545,8 @@ double cr_exp(double x)
   });
 }
 
+[[gnu::noinline]] static double pow_careful(double b, double y);
+
 double cr_pow(double b, double y)
 {
   // The fast path first, for b positive, normal and finite and y finite
@@ -1524,6 +1556,11 @@ double cr_pow(double b, double y)
   if (b >= std::numeric_limits<double>::min() && b <= std::numeric_limits<double>::max() &&
       std::fabs(y) <= std::numeric_limits<double>::max() && pow_approx(b, y, &a) && rounds(a, &r))
     return r;
+  return pow_careful(b, y);
+}
+
+[[gnu::noinline]] static double pow_careful(double b, double y)
+{
   // The special operands (zero, infinite or NaN b or y, b = 1, y = 0)
   // have results that the C standard fixes exactly: every library agrees.
   if (b == 1 || y == 0 || b == 0 || !std::isfinite(b) || !std::isfinite(y))
