@@ -36,6 +36,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 export const UNIT = 65535;
 const EPS = 1e-7;
@@ -299,7 +300,7 @@ export function cut(out, region, gmt = 'gmt') {
   return { files, bytes, squares: cols * rows };
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [out, region, gmt = 'gmt'] = process.argv.slice(2);
   if (!out || !region) {
     console.error('usage: node coast_cut.mjs OUTDIR WEST/EAST/SOUTH/NORTH [GMT]');

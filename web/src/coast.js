@@ -30,6 +30,9 @@ import { KeptCanvas } from './kept_canvas.js';
 // The zoom from which the full-resolution coast is drawn: 1:640,000 at
 // 54 degrees north, where Natural Earth's coast is a few pixels off.
 export const FULL_ZOOM = 9;
+// The squares kept read in memory (some 40 fill a large screen at
+// FULL_ZOOM).
+const KEPT = 200;
 
 function latOf(y) {
   return (Math.atan(Math.sinh(Math.PI * (1 - 2 * y))) * 180) / Math.PI;
@@ -117,6 +120,14 @@ export const CoastCanvas = L.Canvas.extend({
       .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`coast/${key}.bin: ${r.status}`))))
       .then((bytes) => {
         this._squares.set(key, coastSquareOf(bytes, lat, lon));
+        // At most KEPT squares read: the first read go first (the service
+        // worker still has them, should the map come back).
+        for (const k of this._squares.keys()) {
+          if (this._squares.size <= KEPT)
+            break;
+          if (this._squares.get(k) !== null)
+            this._squares.delete(k);
+        }
         // One drawing for the squares that come together.
         if (!this._again) {
           this._again = requestAnimationFrame(() => {
