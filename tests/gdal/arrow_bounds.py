@@ -73,7 +73,11 @@ ArrowArrayStream._fields_ = [("get_schema", CFUNCTYPE(c_int, POINTER(ArrowArrayS
                              ("get_next", CFUNCTYPE(c_int, POINTER(ArrowArrayStream), POINTER(ArrowArray))),
                              ("get_last_error", CFUNCTYPE(c_char_p, POINTER(ArrowArrayStream))),
                              ("release", CFUNCTYPE(None, POINTER(ArrowArrayStream))), ("private_data", c_void_p)]
-libgdal = ctypes.CDLL(ctypes.util.find_library("gdal"))
+# The GDAL library that GDAL's Python loaded (osgeo is imported first).
+from osgeo import ogr as _ogr  # noqa: F401
+with open("/proc/self/maps") as _maps:
+    _gdal = sorted({line.split()[-1] for line in _maps if "/libgdal.so" in line})
+libgdal = ctypes.CDLL(_gdal[0] if _gdal else ctypes.util.find_library("gdal"))
 libgdal.OGR_L_GetArrowStream.argtypes = [c_void_p, POINTER(ArrowArrayStream), POINTER(c_char_p)]
 libgdal.OGR_L_GetArrowStream.restype = c_int
 
