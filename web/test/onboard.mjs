@@ -263,7 +263,8 @@ async function coastCase() {
 // The profile's cursor on the sample's track of 7 points, pointed at
 // across the chart and moved by the arrow keys: its line, the readout and
 // the map's mark name the same point every time (the line at the
-// readout's distance along, the mark at its position). Then a track whose
+// readout's distance along, the mark at its position), and a step that
+// makes the map follow the mark draws neither of its canvases again. Then a track whose
 // deepest and shallowest points lie side by side near its end, 40 cm
 // apart, on a
 // laptop's and a phone's screen, in metres and in feet: the labels of the
@@ -333,6 +334,37 @@ async function profileCase() {
     await page.keyboard.press('ArrowLeft');
     await named(`ArrowLeft ${k + 1}`);
   }
+  // Moving the mark redraws neither the tracks nor the coast: with the
+  // next point 40 px past the map's right edge, a step makes the map follow
+  // it a little, and a spot put on each of the two canvases stays.
+  await page.evaluate(() => window.brine.map.setView([54.3233, 10.1394], 13, { animate: false }));
+  await page.focus('#profile');
+  await page.keyboard.press('Home');
+  await page.evaluate(() => {
+    const m = window.brine.map;
+    const p = m.latLngToContainerPoint([54.34, 10.16]);
+    m.panBy([p.x - (m.getSize().x + 40), p.y - m.getSize().y / 2], { animate: false });
+  });
+  await frame();
+  const spot = (put) => page.evaluate((put) => [...document.querySelectorAll('#map canvas')].map((c) => {
+    const ctx = c.getContext('2d');
+    if (put) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = '#ff00ff';
+      ctx.fillRect(0, 0, 3, 3);
+      ctx.restore();
+    }
+    const [r, g, b] = ctx.getImageData(1, 1, 1, 1).data;
+    return r === 255 && g === 0 && b === 255;
+  }), put);
+  check((await spot(true)).length === 2, 'two canvases on the map (the coast, the tracks)');
+  const centre = await page.evaluate(() => window.brine.map.getCenter());
+  await page.keyboard.press('ArrowRight');
+  await named('the step past the edge');
+  const moved = await page.evaluate((c) => !window.brine.map.getCenter().equals(c), centre);
+  check(moved, 'the map followed the mark past its edge');
+  check((await spot(false)).every((kept) => kept), 'neither canvas drawn again for the mark', JSON.stringify(await spot(false)));
   await browser.close();
 
   const desc = join(work, 'labels.txt');
