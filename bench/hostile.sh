@@ -9,7 +9,10 @@
 # MAX_FEATURES=1000; beside brinecast's reading alone (fsh_read) and its
 # own run (CSV to /dev/null; not for the metas: their documents hold 37
 # million points per FLOB). The metas also at 256 FLOBs (16 MiB). An ADM
-# file whose header data area is 268 MB. The track points of metas whose
+# file whose header data area is 268 MB. A meta naming a full segment
+# 255 times ahead of FLOBS FLOBs of empty blocks, counted and refused by
+# MAX_FEATURES and MAX_POINTS; the tracks layer's Arrow stream of the
+# metas at 4 and 8 FLOBs. The track points of metas whose
 # one-point segments are spread over 9 and 63 FLOBs, iterated
 # (gdal_iterate: count and CPU seconds), beside the same segments in the
 # order the metas name them. Wall time and peak memory of each; then the
@@ -72,6 +75,27 @@ done
 run repeat_metas 256
 for w in tiny_routes empty_blocks zero_segments; do
   [ -f "$work/${w}_256" ] || { flobs=256 grow "$root/bench/hostile/$w.txt" "$work/${w}_256"; }
+done
+# A meta naming a full segment 255 times ahead of FLOBS FLOBs of empty
+# blocks: counted, and refused by MAX_FEATURES and MAX_POINTS after its
+# first 2 FLOBs.
+flobs=$flobs grow "$root/bench/hostile/named_ahead.txt" "$work/ahead.fsh"
+echo "named_ahead: $flobs FLOBs, $(stat -c %s "$work/ahead.fsh") bytes"
+measure "  ogrinfo -ro -so -al FILE" ogrinfo -ro -so -al "$work/ahead.fsh"
+measure "  ogrinfo -oo MAX_FEATURES=1000000 FILE" ogrinfo -ro -so -al -oo MAX_FEATURES=1000000 "$work/ahead.fsh"
+sed 's/^/    /' "$work/err" | head -n 1
+measure "  ogrinfo -oo MAX_POINTS=1000000 FILE" ogrinfo -ro -so -al -oo MAX_POINTS=1000000 "$work/ahead.fsh"
+sed 's/^/    /' "$work/err" | head -n 1
+rm -f "$work/ahead.fsh"
+# The tracks layer's Arrow stream of the metas at 4 and 8 FLOBs (93 and
+# 217 tracks of 1.2 million points, 19 MB of WKB each), batch by batch
+# through GDAL's Python.
+for n in 4 8; do
+  flobs=$n grow "$root/bench/hostile/repeat_metas.txt" "$work/metas_$n.fsh"
+  measure "repeat_metas, $n FLOBs: tracks' Arrow stream" /usr/bin/python3 "$root/bench/hostile/arrow_tracks.py" \
+    "$work/metas_$n.fsh"
+  echo "    records read, layer count: $(cat "$work/out")"
+  rm -f "$work/metas_$n.fsh"
 done
 "$fixgen" "$root/bench/hostile/adm_header_area.txt" "$work/area.adm" > /dev/null
 echo "adm_header_area: $(stat -c %s "$work/area.adm") bytes"

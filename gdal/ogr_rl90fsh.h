@@ -198,6 +198,10 @@ class fsh_source
     static constexpr size_t CACHE_FLOBS = 8;
     std::vector<std::pair<int, std::shared_ptr<flob_t>>> m_cache;
     static constexpr size_t CACHE_SEGMENTS = 8;
+    // A FLOB or segment block that the file no longer holds as the open
+    // found it: a CPLError, the first time.
+    void changed(int k);
+    bool m_changed = false;
     std::vector<seg_ref> m_seg_cache;
 };
 

@@ -13,9 +13,9 @@ using brine_adm::OGRAdmDataSource;
 
 namespace {
 
-// An ADM file carries no magic: it is taken for one by the one rule that
-// keelread's readers follow, the page's choice of a reader included
-// (adm_header_holds in identify.h): not the archive magic, a 45-byte
+// An ADM file carries no magic: it is taken for one by the one rule by
+// which the page chooses its reader (adm_header_holds in identify.h), and
+// keelread converts every file that passes it: not the archive magic, a 45-byte
 // header whose header descriptor table starts after it, has 1 to 4096
 // entries and ends in the first 64 KiB, and whose header data area starts
 // after it. The header is in the bytes GDAL already holds, so nothing more

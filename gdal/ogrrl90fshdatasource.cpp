@@ -92,8 +92,10 @@ flob_ref fsh_source::flob(int k)
     std::shared_ptr<flob_t> f;
     size_t have;
     flob_state st = read_flob(k, &f, &have);
-    if (st != FLOB_WHOLE && st != FLOB_CUT)
+    if (st != FLOB_WHOLE && st != FLOB_CUT) {
+        changed(k);
         return nullptr;
+    }
     if (m_cache.size() == CACHE_FLOBS)
         m_cache.pop_back();
     m_cache.insert(m_cache.begin(), {k, f});
@@ -130,8 +132,10 @@ const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track
         std::rotate(m_seg_cache.begin(), hit, hit + 1);
     } else {
         seg_ref r = read_seg(*e);
-        if (!r)
+        if (!r) {
+            changed(seg_flob(*e));
             return nullptr;
+        }
         if (m_seg_cache.size() == CACHE_SEGMENTS)
             m_seg_cache.pop_back();
         m_seg_cache.insert(m_seg_cache.begin(), std::move(r));
@@ -140,6 +144,17 @@ const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track
     const fsh_block_t* b = &(*holder)->blk;
     *seg = {&b->hdr, std::max(fsh_tseg_points(b, reader_log()), 0)};
     return e;
+}
+
+void fsh_source::changed(int k)
+{
+    // Once a dataset: a layer read on asks again for every record.
+    if (m_changed)
+        return;
+    m_changed = true;
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: FLOB %d no longer holds what it held when the file was opened (the file was cut or changed "
+             "since); the layers end short of their counts", path.c_str(), k);
 }
 
 const raw_box& fsh_source::track_box()

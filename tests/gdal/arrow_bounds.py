@@ -16,7 +16,8 @@
 #     on;
 #   - a stream that cannot give every record (the file cut after the open)
 #     ends with an error, never as a shorter stream that passes for the
-#     whole layer.
+#     whole layer; read feature by feature, such a layer ends with an
+#     error too.
 #   arrow_bounds.py FIXGEN     (GDAL_DRIVER_PATH set)
 import os
 import resource
@@ -72,7 +73,11 @@ ArrowArrayStream._fields_ = [("get_schema", CFUNCTYPE(c_int, POINTER(ArrowArrayS
                              ("get_next", CFUNCTYPE(c_int, POINTER(ArrowArrayStream), POINTER(ArrowArray))),
                              ("get_last_error", CFUNCTYPE(c_char_p, POINTER(ArrowArrayStream))),
                              ("release", CFUNCTYPE(None, POINTER(ArrowArrayStream))), ("private_data", c_void_p)]
-libgdal = ctypes.CDLL(ctypes.util.find_library("gdal"))
+# The GDAL library that GDAL's Python loaded (osgeo is imported first).
+from osgeo import ogr as _ogr  # noqa: F401
+with open("/proc/self/maps") as _maps:
+    _gdal = sorted({line.split()[-1] for line in _maps if "/libgdal.so" in line})
+libgdal = ctypes.CDLL(_gdal[0] if _gdal else ctypes.util.find_library("gdal"))
 libgdal.OGR_L_GetArrowStream.argtypes = [c_void_p, POINTER(ArrowArrayStream), POINTER(c_char_p)]
 libgdal.OGR_L_GetArrowStream.restype = c_int
 
@@ -251,6 +256,24 @@ with tempfile.TemporaryDirectory() as work:
             bad.append("many.fsh %s cut during GDAL's Python stream: %d batches, last error %r" %
                        (layer, batches, last))
         stream = None
+        ds = None
+        gdal.Unlink("/vsimem/many.fsh")
+        # Feature by feature: the layer ends short, with GDAL's error.
+        gdal.FileFromMemBuffer("/vsimem/many.fsh", data)
+        ds = gdal.OpenEx("/vsimem/many.fsh", gdal.OF_VECTOR, allowed_drivers=["RL90FSH"])
+        lyr = ds.GetLayerByName(layer)
+        total, n = lyr.GetFeatureCount(), 0
+        gdal.PushErrorHandler("CPLQuietErrorHandler")
+        for f in lyr:
+            if n == 0:
+                fp = gdal.VSIFOpenL("/vsimem/many.fsh", "r+b")
+                gdal.VSIFTruncateL(fp, 28 + 3 * 65536)
+                gdal.VSIFCloseL(fp)
+            n += 1
+        last = gdal.GetLastErrorMsg()
+        gdal.PopErrorHandler()
+        if n >= total or "no longer holds what it held" not in last:
+            bad.append("many.fsh %s cut while its features are read: %d of %d, last error %r" % (layer, n, total, last))
         ds = None
         gdal.Unlink("/vsimem/many.fsh")
 

@@ -71,6 +71,16 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
     }
   });
   const coast = addCoast(map);
+  // Leaflet measures its box when told (invalidateSize) and on the
+  // window's resize only; the box also changes with the page around it (the
+  // profile's box goes for a card without tracks, the bar wraps), and a size
+  // left stale puts the map's centre off its box's middle and leaves the
+  // canvases short of its edges. Told at each change, keeping the centre; a
+  // box hidden (no size) is left alone.
+  new ResizeObserver(() => {
+    if (el.clientWidth > 0 && el.clientHeight > 0)
+      map.invalidateSize();
+  }).observe(el);
   let units = DEFAULT_UNITS;
   const scale = new NauticalScale({ metric: true, imperial: false }).addTo(map);
   // Routes, waypoints and the profile's mark as SVG: a few hundred shapes,

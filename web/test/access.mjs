@@ -14,7 +14,9 @@
 //             the window under a slim bar with the summary, the figures
 //             and the downloads beside them; on a phone the map starts
 //             within the screen's first fifth and the profile within 1.2
-//             screens of the page's top, and the figures say they scroll
+//             screens of the page's top, and the figures say they scroll;
+//             a card without tracks (no profile) has the map centred on
+//             it in the box it grows to, its canvases covering it
 //   keyboard  every tab stop has a name; the map's waypoints are buttons
 //             that Enter opens; Escape closes a popup wherever the focus
 //             is, and gives the focus back; after a save the focus is on
@@ -23,6 +25,7 @@
 //             alert region, also from a page scrolled to its foot; a
 //             damaged card is announced
 import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -129,6 +132,43 @@ async function layoutCase() {
     for (const sel of ['#downloads button >> nth=0', '#stats', '#card-name'])
       check(inView(await page.locator(sel).boundingBox(), LAPTOP), `laptop: ${sel} in view beside the map`, JSON.stringify(await page.locator(sel).boundingBox()));
     check(await page.evaluate(() => document.scrollingElement.scrollTop === 0), 'laptop: the page is not scrolled');
+    await close();
+  }
+  // A card of waypoints alone (1,056 of them, all at 0, 0): the profile's
+  // box, there while the card is read, goes once the figures find no track,
+  // and the map grows into its room. Leaflet keeps the size it measured
+  // until it is told: then the card's centre stood half the profile's
+  // height above the box's middle and the canvases (the coast's, the
+  // waypoints') were smaller than the map, so a part of it stayed blank.
+  {
+    const { page, errors, close } = await open(LAPTOP);
+    const desc = join(work, 'waypoints.txt');
+    writeFileSync(desc, 'archive flobs=auto\nflob\nrepeat 1056 wpt guid=0-0-0-1\n');
+    const path = join(work, 'WPTS.FSH');
+    execFileSync(fixgen, [desc, path], { stdio: 'ignore' });
+    await choose(page, path);
+    await page.waitForTimeout(300);
+    check(await page.isHidden('#profile-box'), 'waypoints alone: no profile (the case the map grows in)');
+    const got = await page.evaluate(() => {
+      const el = document.getElementById('map');
+      const size = window.brine.map.getSize();
+      const at = window.brine.map.latLngToContainerPoint([0, 0]);
+      const cover = (c) => {
+        const r = c.getBoundingClientRect();
+        const m = el.getBoundingClientRect();
+        return r.left <= m.left + 0.5 && r.top <= m.top + 0.5 && r.right >= m.right - 0.5 && r.bottom >= m.bottom - 0.5;
+      };
+      return {
+        box: [el.clientWidth, el.clientHeight], size: [size.x, size.y], at: [at.x, at.y],
+        canvases: [...el.querySelectorAll('canvas.leaflet-zoom-animated')].map(cover),
+      };
+    });
+    const what = JSON.stringify(got);
+    check(got.size[0] === got.box[0] && got.size[1] === got.box[1], 'waypoints alone: the map knows its box\'s size', what);
+    check(Math.abs(got.at[0] - got.box[0] / 2) <= 2 && Math.abs(got.at[1] - got.box[1] / 2) <= 2,
+      'waypoints alone: the card in the middle of the map', what);
+    check(got.canvases.length >= 2 && got.canvases.every((c) => c), 'waypoints alone: the coast\'s and the waypoints\' canvases cover the map', what);
+    check(errors.length === 0, 'waypoints alone: no error in the page', errors.join('; '));
     await close();
   }
   // Narrower windows: the bar wraps, nothing is wider than the window, the
