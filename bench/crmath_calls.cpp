@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The correctly rounded functions one at a time, over the arguments the
 // conversions pass them: nanoseconds a call (the best of five passes over
-// 2^20 arguments), and the Mercator iteration in its lanes a point.
+// 2^20 arguments; cr_pow2 a power, two a call), and the Mercator
+// iteration in its lanes a point.
 // bench/web_cli.sh builds it natively and for wasm32-wasi with the
 // programs' flags and prints the two side by side.
 #include <chrono>
@@ -76,6 +77,24 @@ int main()
         a[i] = (1 - s) / (1 + s);
       },
       [](double x, double) { return cr_pow(x, 0.04090947); });
+  // cr_pow2 over the same bases, two a call: a power.
+  {
+    rng r;
+    for (int i = 0; i < N; i++) {
+      double s = 0.0818 * std::sin(r.in(-1.4, 1.4));
+      a[i] = (1 - s) / (1 + s);
+    }
+    double best = 1e9;
+    for (int k = 0; k < 5; k++) {
+      double t0 = now();
+      for (int i = 0; i < N; i += 2)
+        cr_pow2(&a[i], 0.04090947, &out[i]);
+      best = std::fmin(best, now() - t0);
+    }
+    for (int i = 0; i < N; i++)
+      sink += out[i];
+    std::printf("pow2(iteration) %.2f\n", best / N * 1e9);
+  }
   // The iteration in its lanes, 64 northings a call, as the conversions
   // run it: a point.
   const ellipsoid_t el = wgs84();
