@@ -195,9 +195,12 @@ async function keepingUp() {
     await page.waitForTimeout(500);
     await page.click('.leaflet-control-zoom-out');
   });
-  if (!(await page.isVisible('#waypoints button')))
-    await page.click('#waypoints-box summary');
-  out.waypoint = await during(() => page.click('#waypoints button >> nth=7'));
+  // A card of fewer than 8 waypoints has none to choose here.
+  if ((await page.locator('#waypoints button').count()) > 7) {
+    if (!(await page.isVisible('#waypoints button')))
+      await page.click('#waypoints-box summary');
+    out.waypoint = await during(() => page.click('#waypoints button >> nth=7'));
+  }
   await browser.close();
   return out;
 }
@@ -241,5 +244,5 @@ if (!lag) {
   console.log(`CPU slowed 4x:          an arrow key on the profile answered in ${ms(lag.arrows.events)} at most (target 50 ms); ` +
     `pointing along it, the longest task ${ms(lag.hover.task)} (target 50 ms)`);
   console.log(`  the longest task while panning ${ms(lag.pan.task)}${lag.panned ? '' : ' (the map did not move)'}, zooming ` +
-    `${ms(lag.zoom.task)}, choosing a waypoint ${ms(lag.waypoint.task)} (target 100 ms)`);
+    `${ms(lag.zoom.task)}, choosing a waypoint ${lag.waypoint ? ms(lag.waypoint.task) : 'not measured (no waypoints)'} (target 100 ms)`);
 }
