@@ -914,6 +914,55 @@ CR_FAST bool pow_approx(double b, double y, cr_approx* a)
   return exp_approx(z.hi, z.lo + y * ll, EPS_EXP + std::fabs(y) * 0x1.8p-64, a);
 }
 
+// Two powers b0^y and b1^y of the near-1 domain at once: each lane is
+// pow_near1_approx's evaluation, the same operations in the same order
+// (log_core's e = 0 case: b lies in [0.84, 1.19], inside [sqrt(1/2),
+// sqrt(2))), then the rounding test, so each lane's hi, lo and result are
+// that function's bits. Written on pairs of doubles so that the build
+// issues both lanes' operations together: one instruction for both where
+// the target has two-wide registers (SSE2, WebAssembly's simd128), two
+// independent chains where it has not. The table entries are loaded lane
+// by lane.
+typedef double v2d __attribute__((vector_size(16)));
+CR_FAST void pow_near1_x2(const double* b, double y, cr_approx* a)
+{
+  const tables& t = tab();
+  const v2d m = {b[0], b[1]};
+  const int j0 = static_cast<int>(b[0] * 128 + 0.5) - LOGR_J0, j1 = static_cast<int>(b[1] * 128 + 0.5) - LOGR_J0;
+  const v2d Lh = {t.logr_l[j0].hi, t.logr_l[j1].hi}, Ll = {t.logr_l[j0].lo, t.logr_l[j1].lo};
+  const v2d rr = {t.logr_r[j0], t.logr_r[j1]};
+  // log_core
+  constexpr double shifter = 0x1.8p26;
+  v2d mh = (m + shifter) - shifter, ml = m - mh;
+  v2d ta = rr * mh - 1.0, tb = rr * ml;  // two_sum(ta, tb)
+  v2d th = ta + tb, tbb = th - ta, tl = (ta - (th - tbb)) + (tb - tbb);
+  v2d t2 = th * th;
+  v2d P = ((-0.5 + th * (1.0 / 3)) + t2 * (-0.25 + th * 0.2)) + t2 * t2 * ((-1.0 / 6 + th * (1.0 / 7)) + t2 * -0.125);
+  v2d rest = (tl - tl * th) + t2 * P;
+  v2d sh = Lh + th, sbb = sh - Lh, sl = (Lh - (sh - sbb)) + (th - sbb);  // two_sum(L.hi, th)
+  sl += Ll + rest;
+  v2d lh = sh + sl, ll = sl - (lh - sh);  // fast_two_sum
+  // pow_near1_approx: z = two_prod(y, lh), Dekker's product as two_prod
+  constexpr double split = 134217729.0;
+  const v2d yv = {y, y};
+  v2d zh = yv * lh;
+  v2d ca = split * yv, cb = split * lh;
+  v2d ah = ca - (ca - yv), al = yv - ah;
+  v2d bh = cb - (cb - lh), bl = lh - bh;
+  v2d zl = (((ah * bh - zh) + ah * bl + al * bh) + al * bl) + yv * ll;
+  constexpr double shifter20 = 0x1.8p20;
+  v2d uh = (zh + shifter20) - shifter20, ul = zh - uh;
+  v2d z2 = zh * zh;
+  v2d Q = ((1.0 / 6 + zh * (1.0 / 24)) + z2 * (1.0 / 120 + zh * (1.0 / 720))) + z2 * z2 * (1.0 / 5040 + zh * (1.0 / 40320));
+  v2d s1 = 1.0 + zh, s1l = zh - (s1 - 1.0);  // fast_two_sum(1, zh)
+  v2d u2 = uh * uh * 0.5;
+  v2d hi = s1 + u2, hl = u2 - (hi - s1);  // fast_two_sum(s1, u2)
+  v2d rest2 = (zl + zl * zh) + (uh * ul + ul * ul * 0.5) + z2 * zh * Q;
+  v2d lo = hl + (s1l + rest2);
+  a[0] = {hi[0], lo[0], EPS_POW1, 0};
+  a[1] = {hi[1], lo[1], EPS_POW1, 0};
+}
+
 // ---------------------------------------------------------------------
 // The last resort. Where even the careful path's rounding test cannot
 // decide (the exact value within about 2^-98 of a midpoint between two
@@ -1262,6 +1311,13 @@ bool cr_pow_approx(double b, double y, cr_approx* a)
   return b >= std::numeric_limits<double>::min() && b <= std::numeric_limits<double>::max() && std::isfinite(y) &&
          pow_approx(b, y, a);
 }
+bool cr_pow2_approx(const double* b, double y, cr_approx* a)
+{
+  if (!(near1_domain(b[0], y) && near1_domain(b[1], y)))
+    return false;
+  pow_near1_x2(b, y, a);
+  return true;
+}
 bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
 bool cr_table_entry(const char* name, int j, double* parts)
@@ -1414,12 +1470,12 @@ void cr_sincos(double x, double* s, double* c)
     *c = sincos_careful(x, 1);
 }
 
-double cr_atan(double x)
+// The careful paths below are functions of their own, called only where
+// the fast path declines: the fast path then needs no stack frame (in the
+// web build, the captured arguments of the last resort's lambdas would
+// otherwise be stored in linear memory on every call).
+[[gnu::noinline]] static double atan_careful(double x)
 {
-  cr_approx a;
-  double r;
-  if (atan_approx(x, &a) && rounds(a, &r))
-    return r;
   if (std::isnan(x))
     return x + x;
   double ax = std::fabs(x);
@@ -1428,6 +1484,17 @@ double cr_atan(double x)
     return std::copysign(round_dd(v), x);
   return std::copysign(decide(v, EPS_DD, 0, [&] { return mp_result(mp_atan(mp_d(ax))); }), x);
 }
+
+double cr_atan(double x)
+{
+  cr_approx a;
+  double r;
+  if (atan_approx(x, &a) && rounds(a, &r))
+    return r;
+  return atan_careful(x);
+}
+
+[[gnu::noinline]] static double atan2_careful(double y, double x);
 
 double cr_atan2(double y, double x)
 {
@@ -1447,6 +1514,11 @@ double cr_atan2(double y, double x)
   double r;
   if (atan2_approx(y, x, &fa) && rounds(fa, &r))
     return r;
+  return atan2_careful(y, x);
+}
+
+[[gnu::noinline]] static double atan2_careful(double y, double x)
+{
   double ay = std::fabs(y), ax = std::fabs(x);
   dd z = div(dbl(ay), dbl(ax));
   dd a;
@@ -1468,6 +1540,8 @@ double cr_atan2(double y, double x)
                        y);
 }
 
+[[gnu::noinline]] static double acos_careful(double x);
+
 double cr_acos(double x)
 {
   if (std::isnan(x) || std::fabs(x) > 1)
@@ -1480,6 +1554,11 @@ double cr_acos(double x)
   double r;
   if (acos_approx(x, &a) && rounds(a, &r))
     return r;
+  return acos_careful(x);
+}
+
+[[gnu::noinline]] static double acos_careful(double x)
+{
   // acos x = 2 atan(sqrt((1 - x) / (1 + x))), 1 - x and 1 + x exact as
   // double-doubles.
   dd q = div(two_sum(1, -x), two_sum(1, x));
@@ -1492,12 +1571,19 @@ double cr_acos(double x)
   });
 }
 
+[[gnu::noinline]] static double exp_careful(double x);
+
 double cr_exp(double x)
 {
   cr_approx a;
   double r;
   if (exp_approx(x, 0, EPS_EXP, &a) && rounds(a, &r))
     return r;
+  return exp_careful(x);
+}
+
+[[gnu::noinline]] static double exp_careful(double x)
+{
   if (std::isnan(x))
     return x + x;
   if (x > 709.8)
@@ -1515,6 +1601,8 @@ double cr_exp(double x)
   });
 }
 
+[[gnu::noinline]] static double pow_careful(double b, double y);
+
 double cr_pow(double b, double y)
 {
   // The fast path first, for b positive, normal and finite and y finite
@@ -1524,6 +1612,11 @@ double cr_pow(double b, double y)
   if (b >= std::numeric_limits<double>::min() && b <= std::numeric_limits<double>::max() &&
       std::fabs(y) <= std::numeric_limits<double>::max() && pow_approx(b, y, &a) && rounds(a, &r))
     return r;
+  return pow_careful(b, y);
+}
+
+[[gnu::noinline]] static double pow_careful(double b, double y)
+{
   // The special operands (zero, infinite or NaN b or y, b = 1, y = 0)
   // have results that the C standard fixes exactly: every library agrees.
   if (b == 1 || y == 0 || b == 0 || !std::isfinite(b) || !std::isfinite(y))
@@ -1558,4 +1651,15 @@ double cr_pow(double b, double y)
     mp v = mp_exp(mp_mul_d(mp_log(b), y), &s);
     return mp_result(v, s);
   });
+}
+
+void cr_pow2(const double* b, double y, double* r)
+{
+  cr_approx a[2];
+  bool both = near1_domain(b[0], y) && near1_domain(b[1], y);
+  if (both)
+    pow_near1_x2(b, y, a);
+  for (int l = 0; l < 2; l++)
+    if (!both || !rounds(a[l], &r[l]))
+      r[l] = cr_pow(b[l], y);
 }

@@ -54,6 +54,10 @@ double cr_atan2(double y, double x);
 double cr_acos(double x);
 double cr_exp(double x);
 double cr_pow(double b, double y);
+// b[0]^y and b[1]^y into r[0] and r[1], the same bits as cr_pow: where
+// both bases lie next to 1 (as the Mercator iteration's), the two are
+// evaluated together.
+void cr_pow2(const double* b, double y, double* r);
 
 // The first, fast evaluation of each function (for the tests): the value
 // as (hi + lo) 2^scale with a bound eps on its relative error, the
@@ -72,6 +76,9 @@ bool cr_atan2_approx(double y, double x, cr_approx* a);
 bool cr_acos_approx(double x, cr_approx* a);
 bool cr_exp_approx(double x, cr_approx* a);
 bool cr_pow_approx(double b, double y, cr_approx* a);
+// cr_pow2's evaluation of both lanes together, a[0] and a[1]; false where
+// it declines the pair (a base not next to 1).
+bool cr_pow2_approx(const double* b, double y, cr_approx* a);
 bool cr_rounds(const cr_approx* a, double* r);
 
 // The tables and the split constants, for the tests that hold them against

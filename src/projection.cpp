@@ -49,6 +49,7 @@ ellipsoid_t wgs84()
 // phi0 = 0, where sin is exactly 0 and the power of exactly 1 is exactly 1:
 // it is pi/2 - 2 atan(t), bit for bit.
 static constexpr int LANES = 4;
+static_assert(LANES % 2 == 0, "the powers go by pairs of lanes");
 
 void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi_out, int n)
 {
@@ -71,9 +72,15 @@ void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi_out,
           phi0[l] = phi[l];
           esin[l] = e * cr_sin(phi0[l]);
         }
+      // The powers by pairs of lanes, both evaluated together (a lane no
+      // longer active has a base from its last step, or 1: its power is
+      // not used).
+      double pb[LANES];
       for (int l = 0; l < LANES; l++)
-        if (active >> l & 1)
-          p[l] = cr_pow((1 - esin[l]) / (1 + esin[l]), half_e);
+        pb[l] = (1 - esin[l]) / (1 + esin[l]);
+      for (int l = 0; l < LANES; l += 2)
+        if (active >> l & 3)
+          cr_pow2(&pb[l], half_e, &p[l]);
       for (int l = 0; l < LANES; l++)
         if (active >> l & 1) {
           phi[l] = PI_2 - 2 * cr_atan(t[l] * p[l]);

@@ -10,7 +10,9 @@
 #   cpack_checks.sh CMAKE CHECKS_FILE
 set -u
 cmake=$1 checks=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-work=$(mktemp -d)
+# Stand-ins are written into this folder alone, never onto the PATH the
+# machine uses.
+work=$(mktemp -d) && [ -d "$work" ] || { echo "mktemp failed" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 
 fail=0

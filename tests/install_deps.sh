@@ -11,7 +11,9 @@
 #   install_deps.sh SCRIPT
 set -u
 script=$1
-work=$(mktemp -d)
+# Stand-ins are written into this folder alone, never onto the PATH the
+# machine uses.
+work=$(mktemp -d) && [ -d "$work" ] || { echo "mktemp failed" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 # dpkg-query -W -f='${Status}' PACKAGE: the status of the table's line for

@@ -5,6 +5,7 @@
 // nothing unless the exact value lies within 2^-112 of a midpoint).
 #include <quadmath.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -125,6 +126,61 @@ TEST(CorrectlyRounded, SinCosAtOnceIsSinAndCos)
                     << cr_cos(x);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(CorrectlyRounded, PowOfTwoBasesAtOnceIsPow)
+{
+  // cr_pow2 evaluates two bases next to 1 together: each lane's first
+  // evaluation must be cr_pow's, hi and lo to the bit, and each result
+  // cr_pow's, over the Mercator iteration's bases, the edges of the
+  // domain where the pair goes together, pairs with a base outside it,
+  // and the lanes whose rounding test declines (then cr_pow decides).
+  const double y0 = 0.04090947;
+  auto base = [](rng& r) {
+    double s = 0.0818 * std::sin(r.in(-1.6, 1.6));
+    return (1 - s) / (1 + s);
+  };
+  std::vector<double> edges = {0.84, 1.19, std::nextafter(0.84, 0.0), std::nextafter(1.19, 2.0), 1.0,
+                               std::nextafter(1.0, 0.0), 0.5, 2.0, 1e-300, 0.0, std::nan("")};
+  std::vector<std::array<double, 3>> cases;  // b0, b1, y
+  for (double e : edges)
+    for (double f : {e, 0.9, 1.1})
+      for (double y : {y0, 0.0625, -0.0625, std::nextafter(0.0625, 1.0), 0.0, 2.5}) {
+        cases.push_back({e, f, y});
+        cases.push_back({f, e, y});
+      }
+  rng r;
+  for (int i = 0; i < N; i++) {
+    double b0 = base(r), b1 = i % 8 ? base(r) : r.in(0.84, 1.19);
+    cases.push_back({b0, b1, i % 16 ? y0 : r.in(-0.0625, 0.0625)});
+  }
+  int wrong = 0, together = 0, declined = 0;
+  for (const auto& [b0, b1, y] : cases) {
+    const double b[2] = {b0, b1};
+    double got[2];
+    cr_pow2(b, y, got);
+    cr_approx a2[2];
+    const bool both = cr_pow2_approx(b, y, a2);
+    together += both;
+    for (int l = 0; l < 2; l++) {
+      if (bits(got[l]) != bits(cr_pow(b[l], y)) && wrong++ < 5)
+        ADD_FAILURE() << std::hexfloat << "pow2 lane " << l << " (" << b[l] << ", " << y << ") = " << got[l]
+                      << "; pow " << cr_pow(b[l], y);
+      if (!both)
+        continue;
+      cr_approx a;
+      double ignored;
+      declined += !cr_rounds(&a2[l], &ignored);
+      if ((!cr_pow_approx(b[l], y, &a) || bits(a.hi) != bits(a2[l].hi) || bits(a.lo) != bits(a2[l].lo) ||
+           a.eps != a2[l].eps || a.scale != a2[l].scale) &&
+          wrong++ < 5)
+        ADD_FAILURE() << std::hexfloat << "pow2 lane " << l << " (" << b[l] << ", " << y << "): " << a2[l].hi << " + "
+                      << a2[l].lo << "; pow's first evaluation " << a.hi << " + " << a.lo;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(together, N);
+  EXPECT_GE(declined, 5);  // the fallback of a declined lane is exercised
 }
 
 TEST(CorrectlyRounded, SpecialOperands)

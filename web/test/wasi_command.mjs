@@ -17,4 +17,8 @@ const { WASI } = await import('node:wasi');
 const [path, ...args] = process.argv.slice(2);
 const wasi = new WASI({ version: 'preview1', args: [basename(path, '.wasm'), ...args], env: {}, returnOnExit: true });
 const module = await WebAssembly.compile(readFileSync(path));
-process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
+// getImportObject() is node 20's (and 19.8's); Debian 12's node 18 has
+// only wasiImport, the preview 1 functions.
+const imports = typeof wasi.getImportObject === 'function'
+  ? wasi.getImportObject() : { wasi_snapshot_preview1: wasi.wasiImport };
+process.exitCode = wasi.start(await WebAssembly.instantiate(module, imports));
