@@ -138,6 +138,11 @@ async function keepingUp() {
   const { browser, page } = await fresh();
   await open(page);
   await page.waitForTimeout(1500);
+  // A card without tracks has no profile to step along.
+  if (await page.isHidden('#profile-box')) {
+    await browser.close();
+    return null;
+  }
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
   await page.evaluate(() => {
@@ -190,9 +195,12 @@ async function keepingUp() {
     await page.waitForTimeout(500);
     await page.click('.leaflet-control-zoom-out');
   });
-  if (!(await page.isVisible('#waypoints button')))
-    await page.click('#waypoints-box summary');
-  out.waypoint = await during(() => page.click('#waypoints button >> nth=7'));
+  // A card of fewer than 8 waypoints has none to choose here.
+  if ((await page.locator('#waypoints button').count()) > 7) {
+    if (!(await page.isVisible('#waypoints button')))
+      await page.click('#waypoints-box summary');
+    out.waypoint = await during(() => page.click('#waypoints button >> nth=7'));
+  }
   await browser.close();
   return out;
 }
@@ -230,7 +238,11 @@ const savedOver = Math.max(...runs.map((r) => r.saved - r.opened)) / 1024;
 console.log(`  the GPX document is ${docMiB.toFixed(0)} MiB; saving it grew the renderer's peak by ${savedOver.toFixed(0)} MiB more ` +
   `(${(savedOver / docMiB).toFixed(2)}x the document; target under 2x: never held twice)`);
 const ms = (v) => `${v.toFixed(0)} ms`;
-console.log(`CPU slowed 4x:          an arrow key on the profile answered in ${ms(lag.arrows.events)} at most (target 50 ms); ` +
-  `pointing along it, the longest task ${ms(lag.hover.task)} (target 50 ms)`);
-console.log(`  the longest task while panning ${ms(lag.pan.task)}${lag.panned ? '' : ' (the map did not move)'}, zooming ` +
-  `${ms(lag.zoom.task)}, choosing a waypoint ${ms(lag.waypoint.task)} (target 100 ms)`);
+if (!lag) {
+  console.log('CPU slowed 4x:          not measured (the card has no track to step along)');
+} else {
+  console.log(`CPU slowed 4x:          an arrow key on the profile answered in ${ms(lag.arrows.events)} at most (target 50 ms); ` +
+    `pointing along it, the longest task ${ms(lag.hover.task)} (target 50 ms)`);
+  console.log(`  the longest task while panning ${ms(lag.pan.task)}${lag.panned ? '' : ' (the map did not move)'}, zooming ` +
+    `${ms(lag.zoom.task)}, choosing a waypoint ${lag.waypoint ? ms(lag.waypoint.task) : 'not measured (no waypoints)'} (target 100 ms)`);
+}

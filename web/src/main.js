@@ -20,6 +20,7 @@ import { setupLayout } from './layout.js';
 import { mapKeyboard, escapeCloses } from './keyboard.js';
 import { showAlert, hideAlert, announce } from './alerts.js';
 import { damageHeadline } from './summary_text.js';
+import { cardData } from './places.js';
 
 const $ = (id) => document.getElementById(id);
 const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not begin with the archive\'s ' +
@@ -254,7 +255,7 @@ function job(message) {
     done();
     if (m.type === ANSWER.OPENED) {
       try {
-        onOpened({ ...m.card, file: message.file });
+        onOpened({ ...m.card, data: cardData(m.card), file: message.file });
       } catch (e) {
         notShown(e);
       }

@@ -114,10 +114,22 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       if (t.points)
         bounds.extend([[s, w], [n, e]]);
     }
-    for (const r of card.data.routes)
-      r.points.forEach((w) => bounds.extend([w.lat, w.lon]));
-    for (const w of card.data.waypoints)
-      bounds.extend([w.lat, w.lon]);
+    // The waypoints, then the routes' waypoints.
+    const places = (p) => {
+      if (p.length === 0)
+        return;
+      let s = 90, n = -90, w = 180, e = -180;
+      for (let i = 0; i < p.length; i++) {
+        s = Math.min(s, p.lat(i));
+        n = Math.max(n, p.lat(i));
+        w = Math.min(w, p.lon(i));
+        e = Math.max(e, p.lon(i));
+      }
+      bounds.extend([[s, w], [n, e]]);
+    };
+    places(card.data.waypoints);
+    for (let r = 0; r < card.data.routes.length; r++)
+      places(card.data.routes.points(r));
     return bounds;
   }
 
@@ -125,13 +137,12 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
     const overlay = L.layerGroup().addTo(map);
     const markers = [];
     const { waypoints, routes } = card.data;
-    const routePoints = routes.reduce((n, r) => n + r.points.length, 0);
-    if (waypoints.length + routes.length + routePoints > SHAPES_MAX) {
+    if (waypoints.length + routes.length + routes.pointCount > SHAPES_MAX) {
       const places = new PlaceCanvas();
       places.addTo(map);
       places.setPlaces(waypoints, routes);
-      const open = (i) => L.popup(POPUP).setLatLng([waypoints[i].lat, waypoints[i].lon])
-        .setContent(() => popupHtml(waypoints[i], units)).openOn(map);
+      const open = (i) => L.popup(POPUP).setLatLng([waypoints.lat(i), waypoints.lon(i)])
+        .setContent(() => popupHtml(waypoints.at(i), units)).openOn(map);
       const onClick = (e) => {
         if (current?.places !== places)
           return;
@@ -146,7 +157,7 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       return { overlay, markers, places, open, onClick, tracks, waypoints, bounds: boundsOf(card) };
     }
     for (const r of card.data.routes) {
-      L.polyline(r.points.map((w) => [w.lat, w.lon]), { color: '#c2185b', weight: 2, dashArray: '6 4', renderer: vectors })
+      L.polyline(r.points.latLngs(), { color: '#c2185b', weight: 2, dashArray: '6 4', renderer: vectors })
         .bindTooltip(`Route ${r.name}`).addTo(overlay);
     }
     for (const w of card.data.waypoints) {
@@ -227,8 +238,8 @@ export function createMap(el, { onTilesFailed = () => {} } = {}) {
       here.remove();
     },
     openWaypoint(i) {
-      const m = current?.markers[i] ?? (current?.places && current.waypoints[i]
-        ? { getLatLng: () => L.latLng(current.waypoints[i].lat, current.waypoints[i].lon), openPopup: () => current.open(i) }
+      const m = current?.markers[i] ?? (current?.places && i >= 0 && i < current.waypoints.length
+        ? { getLatLng: () => L.latLng(current.waypoints.lat(i), current.waypoints.lon(i)), openPopup: () => current.open(i) }
         : null);
       if (!m)
         return;

@@ -4,7 +4,8 @@
 // card holds up to a thousand waypoints per FLOB: 16 MiB of them made
 // 270,000 shapes and a renderer of gigabytes. Here a waypoint is a dot and
 // a route a dashed line, drawn again when the map stops, one dot per
-// pixel; a click near a dot opens that waypoint's popup (map.js).
+// pixel; a click near a dot opens that waypoint's popup (map.js). The
+// waypoints and routes are the card's columns (places.js).
 import L from 'leaflet';
 
 export const PlaceCanvas = L.Canvas.extend({
@@ -25,14 +26,15 @@ export const PlaceCanvas = L.Canvas.extend({
     const at = map.latLngToLayerPoint(latlng);
     let best = -1;
     let bestD = pixels * pixels;
-    this._waypoints.forEach((w, i) => {
-      const p = map.latLngToLayerPoint([w.lat, w.lon]);
+    const places = this._waypoints;
+    for (let i = 0; i < places.length; i++) {
+      const p = map.latLngToLayerPoint([places.lat(i), places.lon(i)]);
       const d = (p.x - at.x) ** 2 + (p.y - at.y) ** 2;
       if (d <= bestD) {
         best = i;
         bestD = d;
       }
-    });
+    }
     return best;
   },
 
@@ -44,30 +46,32 @@ export const PlaceCanvas = L.Canvas.extend({
     const b = this._bounds;
     const w = Math.max(1, Math.ceil(b.max.x - b.min.x) + 1);
     const h = Math.max(1, Math.ceil(b.max.y - b.min.y) + 1);
-    const at = (p) => map.latLngToLayerPoint([p.lat, p.lon]);
+    const at = (p, k) => map.latLngToLayerPoint([p.lat(k), p.lon(k)]);
     ctx.save();
     ctx.strokeStyle = '#c2185b';
     ctx.lineWidth = 2;
     ctx.setLineDash([6, 4]);
-    for (const r of this._routes) {
-      if (r.points.length < 2)
+    for (let r = 0; r < this._routes.length; r++) {
+      const points = this._routes.points(r);
+      if (points.length < 2)
         continue;
       ctx.beginPath();
-      r.points.forEach((p, k) => {
-        const q = at(p);
+      for (let k = 0; k < points.length; k++) {
+        const q = at(points, k);
         if (k === 0)
           ctx.moveTo(q.x, q.y);
         else
           ctx.lineTo(q.x, q.y);
-      });
+      }
       ctx.stroke();
     }
     ctx.setLineDash([]);
     // One dot a pixel: the others would be drawn on it.
     const drawn = new Uint8Array(w * h);
     const dots = new Path2D();
-    for (const p of this._waypoints) {
-      const q = at(p);
+    const places = this._waypoints;
+    for (let i = 0; i < places.length; i++) {
+      const q = at(places, i);
       const x = Math.round(q.x - b.min.x);
       const y = Math.round(q.y - b.min.y);
       if (x < 0 || y < 0 || x >= w || y >= h || drawn[y * w + x])

@@ -8,6 +8,8 @@
 // size; its texts (names through the programs' one text mend, times, the
 // log) as UTF-8.
 
+import { texts, cardData } from './places.js';
+
 // What brine_file_kind and brine_open answer.
 const KIND = { unknown: 0, fsh: 1, adm: 2, refused: -1 };
 const KIND_NAME = { 1: 'fsh', 2: 'adm' };
@@ -77,10 +79,11 @@ export async function readerLibrary(module) {
 
 function libraryOf(x) {
   const bytes = () => new Uint8Array(x.memory.buffer);
-  const text = (what, i = 0) => {
+  const textBytes = (what, i = 0) => {
     const p = x.brine_text(what, i);
-    return utf8.decode(bytes().subarray(p, p + x.brine_text_size()));
+    return bytes().subarray(p, p + x.brine_text_size());
   };
+  const text = (what, i = 0) => utf8.decode(textBytes(what, i));
   const column = (c) => new Float64Array(x.memory.buffer, x.brine_column(c), x.brine_chunk());
   return {
     // 'fsh', 'adm' or null for the first bytes of a file (at least
@@ -124,27 +127,36 @@ function libraryOf(x) {
     close: () => x.brine_close(),
   };
 
-  // The places (waypoints, then route waypoints) as the page shows them.
+  // The places (waypoints, then route waypoints) as columns (places.js):
+  // the numbers copied a chunk at a time (the depth, whole centimetres, in
+  // 32 bits as the track points' is; the temperature, printed to a tenth
+  // of a degree, keeps 64), the texts' UTF-8 bytes as the library gives
+  // them, decoded only when the page shows one.
   function places() {
     const n = x.brine_count(COUNT.places);
-    const out = new Array(n);
-    const lat = column(COLUMN.lat);
-    const lon = column(COLUMN.lon);
-    const depth = column(COLUMN.depth);
-    const temp = column(COLUMN.temp);
+    let out;
+    try {
+      out = { lat: new Float64Array(n), lon: new Float64Array(n), depth: new Float32Array(n), temp: new Float64Array(n) };
+    } catch {
+      throw new RangeError(`The browser has not the memory for the ${n.toLocaleString('en')} waypoints of this card.`);
+    }
     for (let from = 0; from < n;) {
       const got = x.brine_fill_places(from, n - from);
-      for (let k = 0; k < got; k++) {
-        out[from + k] = { lat: lat[k], lon: lon[k], depth: nullIfNaN(depth[k]), temp: nullIfNaN(temp[k]) };
-      }
+      if (got === 0)
+        break;
+      out.lat.set(column(COLUMN.lat).subarray(0, got), from);
+      out.lon.set(column(COLUMN.lon).subarray(0, got), from);
+      out.depth.set(column(COLUMN.depth).subarray(0, got), from);
+      out.temp.set(column(COLUMN.temp).subarray(0, got), from);
       from += got;
     }
     // Texts after the numbers: each text call may move the memory.
-    out.forEach((w, i) => {
-      w.name = text(TEXT.placeName, i);
-      w.cmt = text(TEXT.placeComment, i);
-      w.time = text(TEXT.placeTime, i);
-    });
+    for (const [key, what] of [['name', TEXT.placeName], ['cmt', TEXT.placeComment], ['time', TEXT.placeTime]]) {
+      const t = texts(n);
+      for (let i = 0; i < n; i++)
+        t.push(textBytes(what, i));
+      out[key] = t.done();
+    }
     return out;
   }
 
@@ -185,23 +197,25 @@ function libraryOf(x) {
   }
 
   function cardRead(kind) {
-    const all = places();
-    const waypoints = all.slice(0, x.brine_count(COUNT.waypoints));
-    const routes = [];
-    // A route without waypoints (the smallest record of a card: millions
-    // on a hostile one) shares one empty list, which the page's copy of
-    // the card keeps shared.
-    const none = [];
-    for (let r = 0; r < x.brine_count(COUNT.routes); r++) {
-      const from = x.brine_route_first_place(r);
-      const to = x.brine_route_first_place(r + 1);
-      routes.push({ name: text(TEXT.routeName, r), points: to > from ? all.slice(from, to) : none });
-    }
+    const placeColumns = places();
+    // Route r's waypoints: the places from first[r] to first[r + 1].
+    const routeCount = x.brine_count(COUNT.routes);
+    const first = new Uint32Array(routeCount + 1);
+    const names = texts(routeCount);
+    for (let r = 0; r <= routeCount; r++)
+      first[r] = x.brine_route_first_place(r);
+    for (let r = 0; r < routeCount; r++)
+      names.push(textBytes(TEXT.routeName, r));
     const { tracks, arrays, count } = tracksRead();
     const summary = text(TEXT.summary);
-    return {
+    const card = {
       kind,
-      data: { waypoints, routes, tracks },
+      // The columns (places.js); `data` their views, which the worker
+      // leaves out of what it posts to the page (which makes them anew).
+      places: placeColumns,
+      waypointCount: x.brine_count(COUNT.waypoints),
+      routes: { first, name: names.done() },
+      tracks,
       arrays,
       count,
       // The log as the library keeps it: its first lines and those on
@@ -217,9 +231,7 @@ function libraryOf(x) {
       first: text(TEXT.firstTime) || null,
       last: text(TEXT.lastTime) || null,
     };
+    card.data = cardData(card);
+    return card;
   }
-}
-
-function nullIfNaN(v) {
-  return Number.isNaN(v) ? null : v;
 }

@@ -54,11 +54,13 @@ export function showSummary(els, card, openWaypoint) {
     els.logMore.querySelector('span').textContent = logLeftOutText(card.logLeftOut ?? 0, card.logLines ?? 0);
   }
 
-  const listItem = (w, i) => {
+  // The waypoints are columns (places.js): a name is read where it is
+  // listed or searched.
+  const listItem = (name, i) => {
     const li = document.createElement('li');
     const b = document.createElement('button');
     b.type = 'button';
-    b.textContent = w.name || '(no name)';
+    b.textContent = name || '(no name)';
     b.addEventListener('click', () => openWaypoint(i));
     li.append(b);
     return li;
@@ -71,13 +73,13 @@ export function showSummary(els, card, openWaypoint) {
     const found = [];
     let matches = 0;
     for (let i = 0; i < all.length; i++) {
-      if (want !== '' && !(all[i].name || '(no name)').toLowerCase().includes(want))
+      if (want !== '' && !(all.name(i) || '(no name)').toLowerCase().includes(want))
         continue;
       matches++;
       if (found.length < LISTED)
         found.push(i);
     }
-    fill(els.waypoints, found, (i) => listItem(all[i], i));
+    fill(els.waypoints, found, (i) => listItem(all.name(i), i));
     if (matches > found.length) {
       const li = document.createElement('li');
       li.className = 'more';
@@ -96,7 +98,7 @@ export function showSummary(els, card, openWaypoint) {
     }
     return;
   }
-  fill(els.waypoints, all, listItem);
+  fill(els.waypoints, Array.from({ length: all.length }, (_, i) => i), (i) => listItem(all.name(i), i));
   if (els.search) {
     els.search.value = '';
     els.search.oninput = () => filterWaypoints(els.waypoints, els.search.value);

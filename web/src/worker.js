@@ -6,6 +6,7 @@
 import { ANSWER, REQUEST } from './messages.js';
 import { compiledModule } from './modules.js';
 import { readerLibrary } from './reader.js';
+import { cardBuffers } from './places.js';
 import { documentParts } from './document_parts.js';
 import { run } from './runner.js';
 import { CSB } from './csb_document.js';
@@ -92,10 +93,13 @@ async function cardAnswer(file) {
   library.close();
   if (card.refused)
     return { message: { type: ANSWER.REFUSED, kind: card.kind, log: card.log } };
+  // The columns alone (the page makes its views of them anew), handed
+  // over without a copy.
+  delete card.data;
   card.name = file.name;
   card.size = file.size;
   card.readIn = performance.now() - t0;
-  return { message: { type: ANSWER.OPENED, card }, transfer: Object.values(card.arrays).map((a) => a.buffer) };
+  return { message: { type: ANSWER.OPENED, card }, transfer: cardBuffers(card) };
 }
 
 // The whole document of `format`, as the command line writes it, in a Blob

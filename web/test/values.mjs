@@ -86,7 +86,7 @@ function checkFsh(card, input) {
   assert.equal(card.log, csv.err, 'the log is the program\'s');
   const listing = fshListing(csv.out);
 
-  const places = [...card.data.waypoints, ...card.data.routes.flatMap((r) => r.points)];
+  const places = [...card.data.waypoints, ...[...card.data.routes].flatMap((r) => [...r.points])];
   assert.equal(places.length, listing.places.length, 'waypoints and route waypoints');
   places.forEach((w, i) => {
     const d = listing.places[i];
