@@ -963,6 +963,35 @@ CR_FAST void pow_near1_x2(const double* b, double y, cr_approx* a)
   a[1] = {hi[1], lo[1], EPS_POW1, 0};
 }
 
+// atan of two arguments in (0, 1] at once: each lane is atan_approx's
+// evaluation (atan_core of x, al = 0), the same operations in the same
+// order, as pow_near1_x2 is pow's.
+CR_FAST void atan_x2(const double* x, cr_approx* a)
+{
+  const tables& t = tab();
+  const v2d ah = {x[0], x[1]}, al = {0.0, 0.0};
+  constexpr double shifter52 = 0x1.8p52;  // round_int
+  v2d jd = ((ah * 128.0) + shifter52) - shifter52;
+  const int j0 = static_cast<int>(jd[0]), j1 = static_cast<int>(jd[1]);
+  v2d d = ah - jd * (1.0 / 128);
+  constexpr double shifter17 = 0x1.8p17;  // split_small
+  v2d dh = (d + shifter17) - shifter17, dl = d - dh;
+  const double *k0 = t.atan_dk[j0], *k1 = t.atan_dk[j1];
+  v2d k[8];
+  for (int i = 0; i < 8; i++)
+    k[i] = v2d{k0[i], k1[i]};
+  v2d d2 = d * d;
+  v2d P = ((k[0] + d * k[1]) + d2 * (k[2] + d * k[3])) + d2 * d2 * ((k[4] + d * k[5]) + d2 * (k[6] + d * k[7]));
+  const v2d Ah = {t.atan128[j0].hi, t.atan128[j1].hi}, Al = {t.atan128[j0].lo, t.atan128[j1].lo};
+  const v2d G1 = {t.atan_d1[j0].x1, t.atan_d1[j1].x1}, G2 = {t.atan_d1[j0].x2, t.atan_d1[j1].x2};
+  v2d gd = G1 * dh;
+  v2d sh = Ah + gd, sl = gd - (sh - Ah);  // fast_two_sum
+  v2d lo = sl + (Al + ((G1 * dl + G2 * d) + ((G1 + 2.0 * k[0] * d) * al + d2 * P)));
+  a[0] = {sh[0], lo[0], EPS_TRIG, 0};
+  a[1] = {sh[1], lo[1], EPS_TRIG, 0};
+}
+CR_FAST bool atan_x2_domain(double x) { return x > 0 && x <= 1; }
+
 // ---------------------------------------------------------------------
 // The last resort. Where even the careful path's rounding test cannot
 // decide (the exact value within about 2^-98 of a midpoint between two
@@ -1318,6 +1347,13 @@ bool cr_pow2_approx(const double* b, double y, cr_approx* a)
   pow_near1_x2(b, y, a);
   return true;
 }
+bool cr_atan_x2_approx(const double* x, cr_approx* a)
+{
+  if (!(atan_x2_domain(x[0]) && atan_x2_domain(x[1])))
+    return false;
+  atan_x2(x, a);
+  return true;
+}
 bool cr_rounds(const cr_approx* a, double* r) { return rounds(*a, r); }
 
 bool cr_table_entry(const char* name, int j, double* parts)
@@ -1662,4 +1698,15 @@ void cr_pow2(const double* b, double y, double* r)
   for (int l = 0; l < 2; l++)
     if (!both || !rounds(a[l], &r[l]))
       r[l] = cr_pow(b[l], y);
+}
+
+void cr_atan_x2(const double* x, double* r)
+{
+  cr_approx a[2];
+  bool both = atan_x2_domain(x[0]) && atan_x2_domain(x[1]);
+  if (both)
+    atan_x2(x, a);
+  for (int l = 0; l < 2; l++)
+    if (!both || !rounds(a[l], &r[l]))
+      r[l] = cr_atan(x[l]);
 }

@@ -58,6 +58,9 @@ double cr_pow(double b, double y);
 // both bases lie next to 1 (as the Mercator iteration's), the two are
 // evaluated together.
 void cr_pow2(const double* b, double y, double* r);
+// atan x[0] and atan x[1] into r[0] and r[1], the same bits as cr_atan:
+// where both lie in (0, 1] (as the Mercator iteration's), together.
+void cr_atan_x2(const double* x, double* r);
 
 // The first, fast evaluation of each function (for the tests): the value
 // as (hi + lo) 2^scale with a bound eps on its relative error, the
@@ -79,6 +82,8 @@ bool cr_pow_approx(double b, double y, cr_approx* a);
 // cr_pow2's evaluation of both lanes together, a[0] and a[1]; false where
 // it declines the pair (a base not next to 1).
 bool cr_pow2_approx(const double* b, double y, cr_approx* a);
+// The same for cr_atan_x2 (false where an argument is outside (0, 1]).
+bool cr_atan_x2_approx(const double* x, cr_approx* a);
 bool cr_rounds(const cr_approx* a, double* r);
 
 // The tables and the split constants, for the tests that hold them against

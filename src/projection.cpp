@@ -49,7 +49,7 @@ ellipsoid_t wgs84()
 // phi0 = 0, where sin is exactly 0 and the power of exactly 1 is exactly 1:
 // it is pi/2 - 2 atan(t), bit for bit.
 static constexpr int LANES = 4;
-static_assert(LANES % 2 == 0, "the powers go by pairs of lanes");
+static_assert(LANES % 2 == 0, "the powers and arctangents go by pairs of lanes");
 
 void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi_out, int n)
 {
@@ -81,9 +81,15 @@ void phi_iterate_merc_n(const ellipsoid_t* el, const double* N, double* phi_out,
       for (int l = 0; l < LANES; l += 2)
         if (active >> l & 3)
           cr_pow2(&pb[l], half_e, &p[l]);
+      double at[LANES], tp[LANES];
+      for (int l = 0; l < LANES; l++)
+        tp[l] = t[l] * p[l];
+      for (int l = 0; l < LANES; l += 2)
+        if (active >> l & 3)
+          cr_atan_x2(&tp[l], &at[l]);
       for (int l = 0; l < LANES; l++)
         if (active >> l & 1) {
-          phi[l] = PI_2 - 2 * cr_atan(t[l] * p[l]);
+          phi[l] = PI_2 - 2 * at[l];
           if (!(std::fabs(phi[l] - phi0[l]) > 1.5e-8))
             active &= ~(1u << l);
         }

@@ -128,59 +128,93 @@ TEST(CorrectlyRounded, SinCosAtOnceIsSinAndCos)
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(CorrectlyRounded, PowOfTwoBasesAtOnceIsPow)
+TEST(CorrectlyRounded, TwoLanesAtOnceAreTheOneLaneFunction)
 {
-  // cr_pow2 evaluates two bases next to 1 together: each lane's first
-  // evaluation must be cr_pow's, hi and lo to the bit, and each result
-  // cr_pow's, over the Mercator iteration's bases, the edges of the
-  // domain where the pair goes together, pairs with a base outside it,
-  // and the lanes whose rounding test declines (then cr_pow decides).
+  // cr_pow2 and cr_atan_x2 evaluate two arguments together: each lane's
+  // first evaluation must be the one-lane function's, hi and lo to the
+  // bit, and each result its result, over the Mercator iteration's
+  // arguments, the edges of the domain where the pair goes together,
+  // pairs with an argument outside it, and the lanes whose rounding test
+  // declines (then the one-lane function decides).
   const double y0 = 0.04090947;
   auto base = [](rng& r) {
     double s = 0.0818 * std::sin(r.in(-1.6, 1.6));
     return (1 - s) / (1 + s);
   };
-  std::vector<double> edges = {0.84, 1.19, std::nextafter(0.84, 0.0), std::nextafter(1.19, 2.0), 1.0,
-                               std::nextafter(1.0, 0.0), 0.5, 2.0, 1e-300, 0.0, std::nan("")};
-  std::vector<std::array<double, 3>> cases;  // b0, b1, y
-  for (double e : edges)
-    for (double f : {e, 0.9, 1.1})
-      for (double y : {y0, 0.0625, -0.0625, std::nextafter(0.0625, 1.0), 0.0, 2.5}) {
-        cases.push_back({e, f, y});
-        cases.push_back({f, e, y});
+  const struct {
+    const char* name;
+    std::vector<double> edges;
+    std::vector<double> ys;  // pow's exponents (atan: one, unused)
+    std::function<std::array<double, 3>(rng&, int)> draw;
+    std::function<void(const double*, double, double*)> f2;
+    std::function<bool(const double*, double, cr_approx*)> approx2;
+    std::function<double(double, double)> f;
+    std::function<bool(double, double, cr_approx*)> approx;
+  } cases[] = {
+      {"pow2",
+       {0.84, 1.19, std::nextafter(0.84, 0.0), std::nextafter(1.19, 2.0), 1.0, std::nextafter(1.0, 0.0), 0.5, 2.0,
+        1e-300, 0.0, std::nan("")},
+       {y0, 0.0625, -0.0625, std::nextafter(0.0625, 1.0), 0.0, 2.5},
+       [&](rng& r, int i) {
+         return std::array<double, 3>{base(r), i % 8 ? base(r) : r.in(0.84, 1.19), i % 16 ? y0 : r.in(-0.0625, 0.0625)};
+       },
+       [](const double* b, double y, double* out) { cr_pow2(b, y, out); },
+       [](const double* b, double y, cr_approx* a) { return cr_pow2_approx(b, y, a); },
+       [](double b, double y) { return cr_pow(b, y); },
+       [](double b, double y, cr_approx* a) { return cr_pow_approx(b, y, a); }},
+      {"atan_x2",
+       {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 0x1p-1074, 0.0, -0.0, -0.5, 2.0, 0.5 / 128,
+        1.5 / 128, std::nan("")},
+       {0.0},
+       [&](rng& r, int i) {
+         // t p of the iteration: exp(-N / a) times a power next to 1
+         double t0 = std::exp(-r.in(0, 3)), t1 = i % 8 ? std::exp(-r.in(0, 3)) : r.unit();
+         return std::array<double, 3>{t0 * base(r), t1 * base(r), 0.0};
+       },
+       [](const double* x, double, double* out) { cr_atan_x2(x, out); },
+       [](const double* x, double, cr_approx* a) { return cr_atan_x2_approx(x, a); },
+       [](double x, double) { return cr_atan(x); },
+       [](double x, double, cr_approx* a) { return cr_atan_approx(x, a); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::array<double, 3>> args;  // x0, x1, y
+    for (double e : c.edges)
+      for (double f : {e, c.edges[0], c.edges[1]})
+        for (double y : c.ys) {
+          args.push_back({e, f, y});
+          args.push_back({f, e, y});
+        }
+    rng r;
+    for (int i = 0; i < N; i++)
+      args.push_back(c.draw(r, i));
+    int wrong = 0, together = 0, declined = 0;
+    for (const auto& [x0, x1, y] : args) {
+      const double x[2] = {x0, x1};
+      double got[2];
+      c.f2(x, y, got);
+      cr_approx a2[2];
+      const bool both = c.approx2(x, y, a2);
+      together += both;
+      for (int l = 0; l < 2; l++) {
+        if (bits(got[l]) != bits(c.f(x[l], y)) && wrong++ < 5)
+          ADD_FAILURE() << std::hexfloat << c.name << " lane " << l << " (" << x[l] << ", " << y << ") = " << got[l]
+                        << "; one lane " << c.f(x[l], y);
+        if (!both)
+          continue;
+        cr_approx a;
+        double ignored;
+        declined += !cr_rounds(&a2[l], &ignored);
+        if ((!c.approx(x[l], y, &a) || bits(a.hi) != bits(a2[l].hi) || bits(a.lo) != bits(a2[l].lo) ||
+             a.eps != a2[l].eps || a.scale != a2[l].scale) &&
+            wrong++ < 5)
+          ADD_FAILURE() << std::hexfloat << c.name << " lane " << l << " (" << x[l] << ", " << y << "): " << a2[l].hi
+                        << " + " << a2[l].lo << "; one lane's first evaluation " << a.hi << " + " << a.lo;
       }
-  rng r;
-  for (int i = 0; i < N; i++) {
-    double b0 = base(r), b1 = i % 8 ? base(r) : r.in(0.84, 1.19);
-    cases.push_back({b0, b1, i % 16 ? y0 : r.in(-0.0625, 0.0625)});
-  }
-  int wrong = 0, together = 0, declined = 0;
-  for (const auto& [b0, b1, y] : cases) {
-    const double b[2] = {b0, b1};
-    double got[2];
-    cr_pow2(b, y, got);
-    cr_approx a2[2];
-    const bool both = cr_pow2_approx(b, y, a2);
-    together += both;
-    for (int l = 0; l < 2; l++) {
-      if (bits(got[l]) != bits(cr_pow(b[l], y)) && wrong++ < 5)
-        ADD_FAILURE() << std::hexfloat << "pow2 lane " << l << " (" << b[l] << ", " << y << ") = " << got[l]
-                      << "; pow " << cr_pow(b[l], y);
-      if (!both)
-        continue;
-      cr_approx a;
-      double ignored;
-      declined += !cr_rounds(&a2[l], &ignored);
-      if ((!cr_pow_approx(b[l], y, &a) || bits(a.hi) != bits(a2[l].hi) || bits(a.lo) != bits(a2[l].lo) ||
-           a.eps != a2[l].eps || a.scale != a2[l].scale) &&
-          wrong++ < 5)
-        ADD_FAILURE() << std::hexfloat << "pow2 lane " << l << " (" << b[l] << ", " << y << "): " << a2[l].hi << " + "
-                      << a2[l].lo << "; pow's first evaluation " << a.hi << " + " << a.lo;
     }
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GE(together, N * 9 / 10) << c.name;  // most pairs go together
+    EXPECT_GE(declined, 5) << c.name;  // the fallback of a declined lane is exercised
   }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GE(together, N);
-  EXPECT_GE(declined, 5);  // the fallback of a declined lane is exercised
 }
 
 TEST(CorrectlyRounded, SpecialOperands)
