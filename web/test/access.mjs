@@ -31,7 +31,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose } from './harness.mjs';
+import { chromium, browserOptions, ownHostOnly, tally, native, fixtures, choose } from './harness.mjs';
 import { CUT } from '../src/advice.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -48,7 +48,7 @@ let browser = null;
 
 async function open(viewport, extra = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport, ...extra });
-  await context.route('**/*', (route) => (route.request().url().startsWith(server.url) ? route.continue() : route.abort()));
+  await ownHostOnly(context, server.url);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -349,7 +349,7 @@ async function messagesCase() {
 
 const CASES = { axe: axeCase, layout: layoutCase, keyboard: keyboardCase, messages: messagesCase };
 server = await serve(pageDir);
-browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
+browser = await chromium.launch(browserOptions);
 try {
   await CASES[kase]();
 } finally {

@@ -14,7 +14,7 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose } from './harness.mjs';
+import { chromium, browserOptions, ownHostOnly, tally, native, fixtures, choose } from './harness.mjs';
 
 const [kase, pageDir, fixgen, , keelread, dataDir] = process.argv.slice(2);
 const csbcast = join(dirname(keelread), 'csbcast');
@@ -25,20 +25,10 @@ const vesselFile = join(dataDir, 'vessel.json');
 let server = null;
 
 async function launch() {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await chromium.launch(browserOptions);
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
-  const requests = [];
+  const requests = await ownHostOnly(context, server.url);
   const errors = [];
-  await context.route('**/*', (route) => {
-    requests.push(route.request().url());
-    if (route.request().url().startsWith(server.url))
-      route.continue();
-    else
-      route.abort();
-  });
   const page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(server.url);

@@ -7,9 +7,32 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { openSync, closeSync, readdirSync, readFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { shot } from './pixels.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const { chromium } = createRequire(join(here, '..') + '/')('playwright-core');
+
+// How the tests launch Debian's chromium (as root, as CI runs them, it
+// needs its sandbox off).
+export const browserOptions = {
+  executablePath: '/usr/bin/chromium',
+  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+};
+
+// Every request of `context` (its pages, their workers and service
+// worker) recorded in the list answered, in order; any for a host but
+// `url` (the local server's) refused.
+export async function ownHostOnly(context, url) {
+  const requests = [];
+  await context.route('**/*', (route) => {
+    requests.push(route.request().url());
+    if (route.request().url().startsWith(url))
+      route.continue();
+    else
+      route.abort();
+  });
+  return requests;
+}
 
 // The checks of one case: check(ok, what, detail) counts a check and says
 // what failed; finish() prints the count and ends the process with its
@@ -73,6 +96,18 @@ export async function choose(page, path, tiles = false) {
   await page.setInputFiles('#file', path);
   await page.waitForSelector('body[data-state=shown], body[data-state=failed]', { timeout: 60000 });
   return page.evaluate(() => document.body.dataset.state);
+}
+
+// Of the points of a grid 10 pixels apart over the map, how many show
+// land in its colour: the coast drawn (more than a few).
+export async function landSamples(page) {
+  const img = shot(await page.locator('#map').screenshot());
+  const box = await page.locator('#map').boundingBox();
+  let land = 0;
+  for (let y = 5; y < box.height; y += 10)
+    for (let x = 5; x < box.width; x += 10)
+      land += img.near(x, y, 0, '#ece8da') ? 1 : 0;
+  return land;
 }
 
 // Presses the button of `format`: the saved document's name, bytes and

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
+import { chromium, browserOptions, ownHostOnly, landSamples, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
 import { formats } from '../formats.mjs';
 import { shot } from './pixels.mjs';
 import { CUT, NETWORK, ACCEPTS } from '../src/advice.js';
@@ -36,20 +36,12 @@ let server = null;
 // app cannot be installed from an incognito one).
 async function launch({ viewport = { width: 1280, height: 900 }, serviceWorkers = 'allow', timezoneId = 'Europe/Berlin', colorScheme = 'light', profile = false } = {}) {
   const options = { acceptDownloads: true, viewport, serviceWorkers, timezoneId, colorScheme };
-  const launchOptions = { executablePath: '/usr/bin/chromium', args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] };
   const browser = profile
-    ? await chromium.launchPersistentContext(mkdtempSync(join(work, 'profile-')), { ...launchOptions, ...options })
-    : await chromium.launch(launchOptions);
+    ? await chromium.launchPersistentContext(mkdtempSync(join(work, 'profile-')), { ...browserOptions, ...options })
+    : await chromium.launch(browserOptions);
   const context = profile ? browser : await browser.newContext(options);
-  const requests = [];
+  const requests = await ownHostOnly(context, server.url);
   const errors = [];
-  await context.route('**/*', (route) => {
-    requests.push(route.request().url());
-    if (route.request().url().startsWith(server.url))
-      route.continue();
-    else
-      route.abort();
-  });
   const page = profile ? context.pages()[0] ?? await context.newPage() : await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   return { browser, context, page, requests, errors };
@@ -181,12 +173,7 @@ async function requestsCase() {
   const foreign = requests.filter((u) => !u.startsWith(server.url) || !own.has(new URL(u).pathname.slice(1)));
   check(foreign.length === 0, 'nothing asked but the page\'s own files', foreign.join(' '));
   check(requests.some((u) => u.endsWith('/land.bin')), 'the coast comes from the page\'s own host');
-  const img = shot(await page.locator('#map').screenshot());
-  const box = await page.locator('#map').boundingBox();
-  let land = 0;
-  for (let y = 5; y < box.height; y += 10)
-    for (let x = 5; x < box.width; x += 10)
-      land += img.near(x, y, 0, '#ece8da') ? 1 : 0;
+  const land = await landSamples(page);
   check(land > 20, 'land is drawn on the map', `${land} samples of land colour`);
   check(await page.isHidden('#notices [data-notice=tiles]'), 'no notice of tiles while they are off');
   await page.click('#tiles');

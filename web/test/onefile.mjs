@@ -13,9 +13,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium, tally, native, fixtures, choose, download } from './harness.mjs';
+import { chromium, browserOptions, landSamples, tally, native, fixtures, choose, download } from './harness.mjs';
 import { formats } from '../formats.mjs';
-import { shot } from './pixels.mjs';
 
 const [oneFile, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), 'brine-onefile-'));
@@ -36,7 +35,7 @@ mkdirSync(site);
 copyFileSync(oneFile, page);
 const url = pathToFileURL(page).href;
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
+const browser = await chromium.launch(browserOptions);
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1366, height: 768 } });
   const requests = [];
@@ -63,12 +62,7 @@ try {
   // The coast comes from the file's own data: land is drawn on the map.
   await choose(tab, archive);
   await tab.waitForTimeout(300);
-  const img = shot(await tab.locator('#map').screenshot());
-  const box = await tab.locator('#map').boundingBox();
-  let land = 0;
-  for (let y = 5; y < box.height; y += 10)
-    for (let x = 5; x < box.width; x += 10)
-      land += img.near(x, y, 0, '#ece8da') ? 1 : 0;
+  const land = await landSamples(tab);
   check(land > 20, 'land is drawn on the map', `${land} samples of land colour`);
   const foreign = requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
   check(foreign.length === 0, 'nothing asked for but the file itself', foreign.join(' '));

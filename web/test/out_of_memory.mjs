@@ -15,7 +15,7 @@ import { copyFileSync, mkdtempSync, openSync, closeSync, readFileSync, rmSync, w
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose } from './harness.mjs';
+import { chromium, browserOptions, tally, native, fixtures, choose } from './harness.mjs';
 import { readerLibrary } from '../src/reader.js';
 
 const [smallDir, pageDir, fixgen, brinecast, keelread, dataDir] = process.argv.slice(2);
@@ -111,10 +111,7 @@ for (const path of [waypoints(4), waypoints(8), routes(4), routes(8)]) {
 // The page, its reader the small one: the message and the advice on
 // memory, nothing else in the way.
 const server = await serve(pageDir);
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await chromium.launch(browserOptions);
 try {
   const page = await browser.newPage();
   const errors = [];

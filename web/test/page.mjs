@@ -13,7 +13,7 @@ import { stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
-import { chromium, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
+import { chromium, browserOptions, ownHostOnly, tally, native, fixtures, choose, download, pageFiles } from './harness.mjs';
 import { band, COLOURS } from '../src/depth_colours.js';
 import { shot } from './pixels.mjs';
 
@@ -23,23 +23,13 @@ const { check, finish } = tally(kase);
 const fixture = fixtures(fixgen, dataDir, work);
 
 async function launch(viewport = { width: 1280, height: 900 }) {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await chromium.launch(browserOptions);
   const page = await browser.newPage({ acceptDownloads: true, viewport });
-  const requests = [];
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   // Requests of the page and its workers; nothing may go past the local
   // server (a tile request is answered with nothing and recorded).
-  await page.context().route('**/*', (route) => {
-    requests.push(route.request().url());
-    if (route.request().url().startsWith(server.url))
-      route.continue();
-    else
-      route.abort();
-  });
+  const requests = await ownHostOnly(page.context(), server.url);
   return { browser, page, requests, errors };
 }
 
