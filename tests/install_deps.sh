@@ -46,6 +46,20 @@ cat > "$work/bin/gdal-config" << 'EOF'
 #!/bin/sh
 echo 3.6.2
 EOF
+# Should the cache above ever stop matching, the script would build the
+# harness: it would add a deb-src entry under /etc/apt as the root the id
+# stand-in reports, and compile. These stand-ins keep that run inside the
+# folder: apt-cache knows gdal's source (no entry is written), g++ and
+# sudo only record that they were asked, and fail (nothing is copied into
+# a cache), and the case fails on what apt-get was asked.
+cat > "$work/bin/apt-cache" << 'EOF'
+#!/bin/sh
+echo "apt-cache $*" >> "$APT_LOG"
+echo "Package: gdal"
+EOF
+for t in g++ sudo; do
+  printf '#!/bin/sh\necho "%s $*" >> "$APT_LOG"\nexit 1\n' "$t" > "$work/bin/$t"
+done
 chmod +x "$work/bin/"*
 mkdir -p "$work/cache/test_ogrsf-3.6.2"
 printf '#!/bin/sh\n' > "$work/cache/test_ogrsf-3.6.2/test_ogrsf"

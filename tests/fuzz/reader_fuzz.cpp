@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "../hex_corpus.h"
+#include "replay.h"
 
 extern "C" {
 void* brine_alloc(size_t n);
@@ -175,63 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 #else
-// Mutations of an input: what a damaged card or a cut download does.
-static std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937_64& rng)
-{
-    static const uint32_t interesting[] = {0, 1, 0x7f, 0x80, 0xff, 0x7fff, 0x8000, 0xffff, 0x7fffffff,
-                                           0x80000000u, 0xffffffffu, 0x69045951, 65535, 65508, 65510, 28, 14, 45};
-    int n = 1 + static_cast<int>(rng() % 8);
-    for (int k = 0; k < n && !b.empty(); k++) {
-        size_t at = rng() % b.size();
-        switch (rng() % 4) {
-            case 0:
-                b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
-                break;
-            case 1: {
-                uint32_t v = interesting[rng() % std::size(interesting)];
-                for (int i = 0; i < 4 && at + static_cast<size_t>(i) < b.size(); i++)
-                    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-                break;
-            }
-            case 2:
-                b.resize(at);
-                break;
-            default:
-                for (size_t i = at; i < std::min(b.size(), at + 1 + rng() % 32); i++)
-                    b[i] = static_cast<uint8_t>(rng());
-        }
-    }
-    return b;
-}
-
 int main(int argc, char** argv)
 {
-    int mutations = 0, inputs = 0, runs = 0;
-    std::mt19937_64 rng(20270103);
-    std::vector<std::vector<uint8_t>> all;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "-m" && i + 1 < argc) {
-            mutations = std::atoi(argv[++i]);
-            continue;
-        }
-        if (a.size() > 4 && a.compare(a.size() - 4, 4, ".hex") == 0) {
-            for (auto& b : read_hex_corpus(a))
-                all.push_back(std::move(b));
-        } else {
-            std::ifstream f(a, std::ios::binary);
-            all.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        }
-    }
-    for (const auto& b : all) {
-        inputs++;
-        exercise(b.data(), b.size());
-        runs++;
-        for (int m = 0; m < mutations; m++, runs++) {
-            std::vector<uint8_t> x = mutate(b, rng);
-            exercise(x.data(), x.size());
-        }
-    }
+    replay_inputs in;
+    if (!read_replay_inputs(argc, argv, nullptr, &in))
+        return 2;
+    const int inputs = static_cast<int>(in.all.size());
+    const int runs = replay_all(in, 20270103, exercise);
     std::printf("%d inputs, %d runs through the reader library\n", inputs, runs);
     return inputs ? 0 : 1;
 }

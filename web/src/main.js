@@ -160,7 +160,7 @@ function showCard(m) {
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
   csb.show(m.kind);
-  announce(m.damage.length ? `${m.name}: ${damageHeadline(m.damage).replace(/ In its words:$/, '')} See the summary.` : '');
+  announce(m.damage.length ? `${m.name}: ${damageHeadline(m.damage, m.damageCount).replace(/ In its words:$/, '')} See the summary.` : '');
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
     setTimeout(() => {

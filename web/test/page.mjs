@@ -459,6 +459,8 @@ async function hostileCase(mib) {
     if (want.routes) {
       check((await page.textContent('#damage p')).includes(`cut or skipped ${want.routes.toLocaleString('en')} records`),
         `${name}: every cut record counted`, await page.textContent('#damage p'));
+      check((await page.textContent('#announce')).includes(`cut or skipped ${want.routes.toLocaleString('en')} records`),
+        `${name}: and announced with the same count`, await page.textContent('#announce'));
       check((await page.locator('#damage li').count()) === 1001, `${name}: a thousand lines on damage and the count of the rest`);
     }
     check((await page.getAttribute('#log-more', 'hidden')) === null &&
