@@ -4,6 +4,7 @@
 #include "admfunc.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "util.h"
@@ -130,6 +131,27 @@ adm_left_out_t adm_left_out(const adm_view_t* v)
   l.no_offset = v->numtp && !v->have_dstart;
   l.points_out = v->have_dstart ? v->numtp - v->pt_cnt : 0;
   return l;
+}
+
+void adm_report_left_out_as(FILE* f, const adm_view_t* v, const char* program, const char* none)
+{
+  const adm_left_out_t l = adm_left_out(v);
+  for (const adm_left_out_t::table_t& t : l.tables) {
+    if (t.out)
+      std::fprintf(f, "%s: %s: %llu of %lu entries lie beyond the end of the file and are left out\n", program,
+                   t.what, static_cast<unsigned long long>(t.out), static_cast<unsigned long>(t.entries));
+    if (&t == &l.tables[0] && l.fields_out)
+      std::fprintf(f,
+                   "%s: %s: %lu of its name, point count and point offset fields lie beyond the end of "
+                   "the file and are not used\n",
+                   program, t.what, static_cast<unsigned long>(l.fields_out));
+  }
+  if (l.no_offset)
+    std::fprintf(f, "%s: %lu track points announced without the offset of the first one; %s\n", program,
+                 static_cast<unsigned long>(l.points), none);
+  else if (l.points_out)
+    std::fprintf(f, "%s: %lu of %lu track points lie beyond the end of the file and are left out\n", program,
+                 static_cast<unsigned long>(l.points_out), static_cast<unsigned long>(l.points));
 }
 
 adm_track_point_t adm_point(const adm_view_t* v, uint32_t i)

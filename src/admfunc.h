@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int ADM_HEADER_SIZE = 45;
 constexpr int ADM_DESCRIPTOR_SIZE = 4;
@@ -138,6 +139,10 @@ struct adm_left_out_t {
   uint32_t points_out;  // points beyond the end of the file (an offset given)
 };
 adm_left_out_t adm_left_out(const adm_view_t* v);
+// That account as a program's report on `f`: one line for each part, each
+// begun "PROGRAM: "; `none` ends the line of points announced without an
+// offset ("none read", "none written"). Nothing for a whole file.
+void adm_report_left_out_as(FILE* f, const adm_view_t* v, const char* program, const char* none);
 // Descriptor k of a table; k below the table's in_file.
 adm_descriptor_t adm_descriptor(const adm_view_t* v, const adm_table_t* t, uint32_t k);
 // Track point i; i below pt_cnt.

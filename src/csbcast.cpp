@@ -93,28 +93,6 @@ static std::string read_vessel(const char* path)
   return metadata;
 }
 
-// What lies beyond the end of a file cut short, said as keelread says it.
-static void report_cut(const adm_view_t* v)
-{
-  const adm_left_out_t l = adm_left_out(v);
-  for (const adm_left_out_t::table_t& t : l.tables) {
-    if (t.out)
-      std::fprintf(stderr, "csbcast: %s: %llu of %lu entries lie beyond the end of the file and are left out\n",
-                   t.what, static_cast<unsigned long long>(t.out), static_cast<unsigned long>(t.entries));
-    if (&t == &l.tables[0] && l.fields_out)
-      std::fprintf(stderr,
-                   "csbcast: %s: %lu of its name, point count and point offset fields lie beyond the end of "
-                   "the file and are not used\n",
-                   t.what, static_cast<unsigned long>(l.fields_out));
-  }
-  if (l.no_offset)
-    std::fprintf(stderr, "csbcast: %lu track points announced without the offset of the first one; none read\n",
-                 static_cast<unsigned long>(l.points));
-  else if (l.points_out)
-    std::fprintf(stderr, "csbcast: %lu of %lu track points lie beyond the end of the file and are left out\n",
-                 static_cast<unsigned long>(l.points_out), static_cast<unsigned long>(l.points));
-}
-
 // A field of at most 8 bytes that the reader found in the file.
 static uint32_t field_value(const adm_field_at_t& f, uint64_t size)
 {
@@ -208,7 +186,8 @@ int main(int argc, char** argv)
     fatal("csbcast: the file is not an ADM track file: its header's tables do not hold together\n");
 
   adm_view_t v = read_track_header(size, head, sizeof head);
-  report_cut(&v);
+  // What lies beyond the end of a file cut short, said as keelread says it.
+  adm_report_left_out_as(stderr, &v, "csbcast", "none read");
 
   // The points a run at a time: the run is a view of its own, its first
   // point at offset 0.

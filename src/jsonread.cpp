@@ -329,7 +329,6 @@ bool parse_value(parser_t* s, json_value_t* v, int depth)
   skip_space(s);
   if (s->i >= s->n)
     return fail(s, "the text ends where a value is expected");
-  position(s, s->i, &v->line, &v->column);
   const unsigned char c = s->p[s->i];
   if ((c == '[' || c == '{') && depth >= JSON_MAX_DEPTH)
     return fail(s, "arrays and objects nested too deep");

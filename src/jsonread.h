@@ -27,7 +27,6 @@ struct json_value_t {
   std::string text;  // a string's value, UTF-8
   std::vector<json_value_t> items;                              // an array's
   std::vector<json_member_t> members;  // an object's, in the file's order
-  int line = 0, column = 0;            // where the value starts (from 1)
 };
 
 // A member of an object: its name and its value.

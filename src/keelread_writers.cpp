@@ -127,26 +127,7 @@ static void out_summary(out_t* so, const adm_view_t* v, bool osm)
 
 void write_adm_summary(out_t* out, const adm_view_t* v) { out_summary(out, v, true); }
 
-void adm_report_left_out(FILE* f, const adm_view_t* v)
-{
-  const adm_left_out_t l = adm_left_out(v);
-  for (const adm_left_out_t::table_t& t : l.tables) {
-    if (t.out)
-      std::fprintf(f, "keelread: %s: %llu of %lu entries lie beyond the end of the file and are left out\n",
-                   t.what, static_cast<unsigned long long>(t.out), static_cast<unsigned long>(t.entries));
-    if (&t == &l.tables[0] && l.fields_out)
-      std::fprintf(f,
-                   "keelread: %s: %lu of its name, point count and point offset fields lie beyond the end of "
-                   "the file and are not used\n",
-                   t.what, static_cast<unsigned long>(l.fields_out));
-  }
-  if (l.no_offset)
-    std::fprintf(f, "keelread: %lu track points announced without the offset of the first one; none written\n",
-                 static_cast<unsigned long>(l.points));
-  else if (l.points_out)
-    std::fprintf(f, "keelread: %lu of %lu track points lie beyond the end of the file and are left out\n",
-                 static_cast<unsigned long>(l.points_out), static_cast<unsigned long>(l.points));
-}
+void adm_report_left_out(FILE* f, const adm_view_t* v) { adm_report_left_out_as(f, v, "keelread", "none written"); }
 
 void write_adm_csv(out_t* out, const adm_view_t* v)
 {
