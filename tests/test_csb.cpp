@@ -21,6 +21,9 @@ struct json_fault {
   const char* err;
 };
 
+// GoogleTest shows a case by this, not by its bytes (which hold addresses).
+void PrintTo(const json_fault& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+
 class JsonFaults : public testing::TestWithParam<json_fault> {};
 
 TEST_P(JsonFaults, RefusedWithLineAndColumn)
@@ -70,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "null, an object or an array)"},
         json_fault{"{\"\\u0000\": 1}", "line 1, column 2: a member's name holds a zero character"},
         json_fault{"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
-                   "line 1, column 33: arrays and objects nested too deep"}));
+                   "line 1, column 33: arrays and objects nested too deep"}),
+    // The texts hold quotes, braces and control characters, no name for a
+    // test: the cases go by number.
+    [](const testing::TestParamInfo<json_fault>& i) { return "case_" + std::to_string(i.index); });
 
 TEST(JsonValues, AsWritten)
 {
@@ -127,6 +133,8 @@ struct vessel_case {
   const char* to;
   const char* err;  // null: accepted
 };
+
+void PrintTo(const vessel_case& c, std::ostream* os) { *os << c.what; }
 
 class VesselRules : public testing::TestWithParam<vessel_case> {};
 
@@ -267,6 +275,8 @@ constexpr int32_t DEPTH_1M = 1070022170;  // 1.0 m
 constexpr int32_t DEPTH_0 = 1067808471;   // the raw value nearest 0
 constexpr int32_t LAT_90 = 1073741677;    // 90 degrees, rounded down
 constexpr int32_t LON_180 = 2147483354;   // 180 degrees, rounded down
+
+void PrintTo(const point_case& c, std::ostream* os) { *os << c.what; }
 
 class PointKinds : public testing::TestWithParam<point_case> {};
 
