@@ -14,9 +14,11 @@ import { cardRead } from './reader_card.js';
 
 export { ReaderExit };
 
-// What brine_file_kind and brine_open answer.
-const KIND = { unknown: 0, fsh: 1, adm: 2, refused: -1 };
-const KIND_NAME = { 1: 'fsh', 2: 'adm' };
+// What brine_open answers for a file its reader refuses (else the kind,
+// which the library names: brine_kind_name).
+const REFUSED = -1;
+
+const utf8 = new TextDecoder('utf-8');
 
 // A fresh instance of the compiled library, with its C interface.
 export async function readerLibrary(module) {
@@ -36,6 +38,14 @@ export async function readerLibrary(module) {
 function libraryOf(x) {
   const views = memoryViews(x);
   const { bytes, text } = views;
+  // The name of a kind, from the library's table of kinds; null for none.
+  const kindName = (k) => {
+    const p = x.brine_kind_name(k);
+    if (!p)
+      return null;
+    const b = bytes();
+    return utf8.decode(b.subarray(p, b.indexOf(0, p)));
+  };
   return {
     // 'fsh', 'adm' or null for the first bytes of a file (at least
     // headBytes of them where the file has them).
@@ -47,7 +57,7 @@ function libraryOf(x) {
       bytes().set(head, p);
       const k = x.brine_file_kind(p, head.length);
       x.brine_free(p);
-      return KIND_NAME[k] ?? null;
+      return kindName(k);
     },
     // Opens a file of `size` bytes, which `fill(target)` puts into the
     // library's memory (`target` a view of `size` bytes there; it may
@@ -61,12 +71,12 @@ function libraryOf(x) {
       if (!p)
         throw new RangeError('The reader could not get the memory for this file.');
       await fill(new Uint8Array(x.memory.buffer, p, size));
-      const kind = KIND_NAME[x.brine_file_kind(p, size)] ?? null;
+      const kind = kindName(x.brine_file_kind(p, size));
       try {
         const r = x.brine_open(p, size);
         if (kind === null)
           return { kind };
-        if (r === KIND.refused)
+        if (r === REFUSED)
           return { kind, refused: true, log: text(TEXT.log) };
         return cardRead(x, views, kind);
       } catch (e) {
