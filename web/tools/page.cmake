@@ -62,7 +62,7 @@ add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
   COMMAND ${BRINE_NODE} ${BRINE_WEB_TOOLS}/build.mjs ${BRINE_WEB_DIR}
   DEPENDS ${BRINE_PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/index.html ${BRINE_WEB_TOOLS}/build.mjs
           ${BRINE_WEB_TOOLS}/icons.mjs ${BRINE_WEB_TOOLS}/land.mjs ${CMAKE_CURRENT_SOURCE_DIR}/manifest.webmanifest ${BRINE_NPM_STAMP}
-          ${BRINE_WEB_TOOLS}/formats.mjs ${PROJECT_SOURCE_DIR}/src/formats.def
+          ${BRINE_WEB_TOOLS}/formats.mjs ${PROJECT_SOURCE_DIR}/src/formats.def ${PROJECT_SOURCE_DIR}/src/kinds.def
   COMMENT "Bundling the page into ${BRINE_WEB_DIR}")
 add_custom_command(OUTPUT ${BRINE_WEB_DIR}/sw.js
   COMMAND ${BRINE_NODE} ${BRINE_WEB_TOOLS}/offline_build.mjs ${BRINE_WEB_DIR}
