@@ -53,7 +53,16 @@ bool adm_header_fault(const uint8_t* p, size_t have, char* why, size_t n)
 
 file_kind_t file_kind(const uint8_t* p, size_t have)
 {
-  if (fsh_has_magic(p, have))
-    return FILE_FSH;
-  return adm_header_holds(p, have) ? FILE_ADM : FILE_UNKNOWN;
+  for (const file_kind_row& k : file_kinds)
+    if (k.holds(p, have))
+      return k.kind;
+  return FILE_UNKNOWN;
+}
+
+const file_kind_row* file_kind_of(int kind)
+{
+  for (const file_kind_row& k : file_kinds)
+    if (k.kind == kind)
+      return &k;
+  return nullptr;
 }

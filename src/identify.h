@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Which reader a file is for, told from its first bytes: the one rule that
+// Which reader a file is for, told from its first bytes by the rules of the
+// table of kinds (kinds.def): the one rule that
 // brinecast's refusal of a file without the archive magic and the page's
 // choice of a reader follow.
 //
@@ -20,7 +21,14 @@
 #include <cstddef>
 #include <cstdint>
 
-enum file_kind_t { FILE_UNKNOWN = 0, FILE_FSH = 1, FILE_ADM = 2 };
+// The kinds of file, in the order of their table (kinds.def): FILE_FSH =
+// 1, FILE_ADM = 2; 0 for a file of no kind.
+#define BRINE_KIND(kind, name, rule, program, label, unlike) kind,
+enum file_kind_t {
+  FILE_UNKNOWN = 0,
+#include "kinds.def"
+};
+#undef BRINE_KIND
 
 // The bytes from the start of a file that decide its kind.
 constexpr size_t FILE_KIND_BYTES = 64;
@@ -36,7 +44,25 @@ bool adm_header_holds(const uint8_t* p, size_t have);
 // at most, a text such as "its header descriptor table has 0 entries, not
 // 1 to 4096"; `why` may be null).
 bool adm_header_fault(const uint8_t* p, size_t have, char* why, size_t n);
-// The kind of a file whose first `have` bytes are at `p`.
+// The kind of a file whose first `have` bytes are at `p`: the first of
+// the table whose rule holds.
 file_kind_t file_kind(const uint8_t* p, size_t have);
+
+// A row of the table of kinds.
+struct file_kind_row {
+  file_kind_t kind;
+  const char* name;     // "fsh", "adm"
+  bool (*holds)(const uint8_t* p, size_t have);
+  const char* program;  // the program that converts it
+};
+
+#define BRINE_KIND(kind, name, rule, program, label, unlike) {kind, #name, rule, #program},
+inline constexpr file_kind_row file_kinds[] = {
+#include "kinds.def"
+};
+#undef BRINE_KIND
+
+// The row of `kind`; null for FILE_UNKNOWN or a value of no kind.
+const file_kind_row* file_kind_of(int kind);
 
 #endif

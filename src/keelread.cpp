@@ -11,25 +11,56 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "keelread_writers.h"
+#include "keelread_formats.h"
 #include "textout.h"
 #include "util.h"
 #include "version.h"
 
 static const char banner_[] = "keelread " BRINE_RELEASE ", Garmin ADM track file to CSV and OSM";
 
+// GPX: a format keelread names, and refuses, but does not write yet.
+static const char unwritten_[] = "gpx";
+
+// The format of -f NAME, in any letter case; null for none.
+static const keelread_format* format_named(const char* name)
+{
+  for (const keelread_format& f : keelread_formats)
+    if (!strcasecmp(name, f.name))
+      return &f;
+  return nullptr;
+}
+
+// The formats as the usage lists them: those written, alphabetically,
+// then the one named but not written ("'csv' | 'osm' | 'gpx'").
+static std::string format_names()
+{
+  std::vector<std::string> sorted;
+  for (const keelread_format& f : keelread_formats)
+    sorted.emplace_back(f.name);
+  std::sort(sorted.begin(), sorted.end());
+  if (!format_named(unwritten_))
+    sorted.emplace_back(unwritten_);
+  std::string names;
+  for (const std::string& n : sorted)
+    names += (names.empty() ? "'" : " | '") + n + "'";
+  return names;
+}
+
 // Written like a document: a usage text that cannot be written is a
 // failure too.
 static void usage(const char* arg0)
 {
-  out_printf(out_stdout(), "%s\nusage: %s [OPTIONS]\n   -f <format> ..... <format> := 'csv' | 'osm' | 'gpx'\n",
-             banner_, arg0);
+  out_printf(out_stdout(), "%s\nusage: %s [OPTIONS]\n   -f <format> ..... <format> := %s\n", banner_, arg0,
+             format_names().c_str());
   if (out_flush(out_stdout()) != 0)
     fatal_errno("write");
 }
@@ -76,18 +107,16 @@ static uint8_t* read_input(const struct stat& st)
 
 int main(int argc, char** argv)
 {
-  int format = FMT_OSM;
+  const keelread_format* const osm = format_named("osm");
+  const keelread_format* format = osm;
   for (int c; (c = getopt(argc, argv, "f:h")) != -1;) {
     if (c == 'f') {
-      if (!strcasecmp(optarg, "csv"))
-        format = FMT_CSV;
-      else if (!strcasecmp(optarg, "osm"))
-        format = FMT_OSM;
-      else if (!strcasecmp(optarg, "gpx"))
+      format = format_named(optarg);
+      if (!format && !strcasecmp(optarg, unwritten_))
         fatal("GPX not implemented yet!\n");
-      else {
+      if (!format) {
         std::fprintf(stderr, "unknown format '%s', defaults to OSM\n", optarg);
-        format = FMT_OSM;
+        format = osm;
       }
     } else if (c == 'h') {
       usage(argv[0]);
@@ -109,10 +138,7 @@ int main(int argc, char** argv)
   adm_report_left_out(stderr, &v);
 
   out_t* so = out_stdout();
-  if (format == FMT_OSM)
-    write_adm_osm(so, &v);
-  else
-    write_adm_csv(so, &v);
+  format->write(so, &v);
   // A document that could not be written whole (a full disk, a closed
   // pipe) is a failure.
   if (out_flush(so) != 0)

@@ -37,7 +37,4 @@ inline bool bytes_fit(int64_t off, int64_t n, int64_t len) { return off >= 0 && 
 // was, when the time cannot be broken down or the text does not fit.
 int utc_text(int64_t t, char* buf, size_t len);
 
-// keelread's output formats (brinecast's are the table of formats.h).
-enum { FMT_CSV = 0, FMT_OSM = 1, FMT_GPX = 2 };
-
 #endif

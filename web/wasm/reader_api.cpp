@@ -285,6 +285,13 @@ EXPORT(brine_free) void brine_free(void* p) { std::free(p); }
 // FILE_FSH, FILE_ADM or FILE_UNKNOWN for the first `have` bytes of a file.
 EXPORT(brine_file_kind) int brine_file_kind(const uint8_t* p, size_t have) { return file_kind(p, have); }
 EXPORT(brine_file_kind_bytes) size_t brine_file_kind_bytes() { return FILE_KIND_BYTES; }
+// The name of a kind that brine_file_kind and brine_open answer ("fsh",
+// "adm"), as the page knows it; null for no kind.
+EXPORT(brine_kind_name) const char* brine_kind_name(int kind)
+{
+  const file_kind_row* k = file_kind_of(kind);
+  return k ? k->name : nullptr;
+}
 
 // Opens the `size` bytes at `p` (from brine_alloc; the card takes them
 // over) with the reader their kind calls for. Returns the kind; 0 for a
@@ -297,11 +304,15 @@ EXPORT(brine_open) int brine_open(uint8_t* p, size_t size)
   card_.bytes = p;
   card_.size = size;
   card_.kind = file_kind(p, size);
-  if (card_.kind == FILE_FSH)
-    return open_fsh();
-  if (card_.kind == FILE_ADM)
-    return open_adm();
-  return 0;
+  // Each kind of the table (kinds.def) by its reader, open_<name>.
+  switch (card_.kind) {
+#define BRINE_KIND(kind, name, rule, program, label, unlike) \
+  case kind:                                                 \
+    return open_##name();
+#include "kinds.def"
+#undef BRINE_KIND
+    default: return 0;
+  }
 }
 
 EXPORT(brine_close) void brine_close() { close_card(); }
