@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Which reader a file is for, told from its first bytes by the rules of the
-// table of kinds (kinds.def): the one rule that
-// brinecast's refusal of a file without the archive magic and the page's
-// choice of a reader follow.
+// Which reader a file is for, told from its first bytes by the rules of
+// the table of kinds (kinds.def): the one rule that brinecast's refusal of
+// a file without the archive magic and the page's choice of a reader
+// follow.
 //
 // An archive begins with its magic. An ADM track file has none, so it is
 // told by its header's own fields holding together: the header descriptor

@@ -7,7 +7,7 @@
 import { build } from 'esbuild';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { png, icon } from './icons.mjs';
-import { formats } from './formats.mjs';
+import { formats, kinds } from './formats.mjs';
 import { landBytes } from './land.mjs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,8 +27,9 @@ const common = {
   logLevel: 'warning',
   legalComments: 'linked',
   absWorkingDir: here,
-  // The formats each program writes, from the table the programs read.
-  define: { BRINE_FORMATS: JSON.stringify(formats()) },
+  // The kinds of file and the formats each program writes, from the
+  // tables the programs read.
+  define: { BRINE_FORMATS: JSON.stringify(formats()), BRINE_KINDS: JSON.stringify(kinds()) },
 };
 await build({ ...common, entryPoints: ['src/main.js'], outdir: out, format: 'esm', loader: { '.png': 'file', '.svg': 'file' }, assetNames: '[name]' });
 await build({ ...common, entryPoints: ['src/worker.js'], outdir: out, format: 'iife' });

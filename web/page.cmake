@@ -60,7 +60,7 @@ add_custom_command(OUTPUT ${BRINE_PAGE_FILES}
   COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs ${BRINE_WEB_DIR}
   DEPENDS ${BRINE_PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/index.html ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs
           ${CMAKE_CURRENT_SOURCE_DIR}/icons.mjs ${CMAKE_CURRENT_SOURCE_DIR}/land.mjs ${CMAKE_CURRENT_SOURCE_DIR}/manifest.webmanifest ${BRINE_NPM_STAMP}
-          ${CMAKE_CURRENT_SOURCE_DIR}/formats.mjs ${PROJECT_SOURCE_DIR}/src/formats.def
+          ${CMAKE_CURRENT_SOURCE_DIR}/formats.mjs ${PROJECT_SOURCE_DIR}/src/formats.def ${PROJECT_SOURCE_DIR}/src/kinds.def
   COMMENT "Bundling the page into ${BRINE_WEB_DIR}")
 add_custom_command(OUTPUT ${BRINE_WEB_DIR}/sw.js
   COMMAND ${BRINE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/offline_build.mjs ${BRINE_WEB_DIR}

@@ -1,10 +1,11 @@
 // The download buttons: a document is written by the program when its
 // button is pressed and saved under the input's name with the format's
 // extension (ARCHIVE.FSH gives ARCHIVE.gpx).
-// BRINE_FORMATS: the table of formats (src/formats.def), put in by the
-// build.
-/* global BRINE_FORMATS */
-const FORMATS = { fsh: BRINE_FORMATS.brinecast.map((f) => f.name), adm: BRINE_FORMATS.keelread.map((f) => f.name) };
+// BRINE_KINDS and BRINE_FORMATS: the tables of kinds (src/kinds.def) and
+// formats (src/formats.def), put in by the build. A kind's documents are
+// those its program writes.
+/* global BRINE_FORMATS, BRINE_KINDS */
+const FORMATS = Object.fromEntries(BRINE_KINDS.map((k) => [k.name, BRINE_FORMATS[k.program].map((f) => f.name)]));
 
 export function documentName(input, format) {
   const dot = input.lastIndexOf('.');

@@ -23,8 +23,15 @@ import { damageHeadline } from './summary_text.js';
 import { cardData } from './places.js';
 
 const $ = (id) => document.getElementById(id);
-const NOT_READ = 'This file is neither an ARCHIVE.FSH flash archive (it does not begin with the archive\'s ' +
-  '"RL90 FLASH FILE") nor a Garmin ADM track file (it does not begin with an ADM header).';
+// BRINE_KINDS: the table of kinds (src/kinds.def), put in by the build.
+/* global BRINE_KINDS */
+const KIND_LABEL = Object.fromEntries(BRINE_KINDS.map((k) => [k.name, k.label]));
+// What a file that no reader is for is not: each kind, and why not.
+const NOT_READ = (() => {
+  const not = BRINE_KINDS.map((k) => `${k.label} (${k.unlike})`);
+  return not.length === 1 ? `This file is not ${not[0]}.`
+    : `This file is neither ${not.slice(0, -1).join(', ')} nor ${not[not.length - 1]}.`;
+})();
 const NO_MEMORY = 'The browser refused the memory this file needs; close other tabs and try again, ' +
   'or convert it with the command line programs.';
 // A message that says the memory ran out: the programs' "Cannot allocate
@@ -138,7 +145,7 @@ const layers = layerList($('layers-box'), $('layers'), {
 function onOpened(m) {
   timings.converted = performance.now() - chosenAt;
   timings.reader = m.readIn;
-  status(`${m.name}: ${m.kind === 'adm' ? 'a Garmin ADM track file' : 'an ARCHIVE.FSH flash archive'}, ` +
+  status(`${m.name}: ${KIND_LABEL[m.kind]}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   layers.add(m);
   showCard(m);

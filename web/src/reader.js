@@ -10,9 +10,9 @@
 
 import { texts, cardData } from './places.js';
 
-// What brine_file_kind and brine_open answer.
-const KIND = { unknown: 0, fsh: 1, adm: 2, refused: -1 };
-const KIND_NAME = { 1: 'fsh', 2: 'adm' };
+// What brine_open answers for a file its reader refuses (else the kind,
+// which the library names: brine_kind_name).
+const REFUSED = -1;
 
 // The C interface's selectors (reader_api.cpp).
 const TEXT = { log: 0, damage: 1, summary: 2, firstTime: 3, lastTime: 4, trackName: 5, routeName: 6,
@@ -85,6 +85,14 @@ function libraryOf(x) {
   };
   const text = (what, i = 0) => utf8.decode(textBytes(what, i));
   const column = (c) => new Float64Array(x.memory.buffer, x.brine_column(c), x.brine_chunk());
+  // The name of a kind, from the library's table of kinds; null for none.
+  const kindName = (k) => {
+    const p = x.brine_kind_name(k);
+    if (!p)
+      return null;
+    const b = bytes();
+    return utf8.decode(b.subarray(p, b.indexOf(0, p)));
+  };
   return {
     // 'fsh', 'adm' or null for the first bytes of a file (at least
     // headBytes of them where the file has them).
@@ -96,7 +104,7 @@ function libraryOf(x) {
       bytes().set(head, p);
       const k = x.brine_file_kind(p, head.length);
       x.brine_free(p);
-      return KIND_NAME[k] ?? null;
+      return kindName(k);
     },
     // Opens a file of `size` bytes, which `fill(target)` puts into the
     // library's memory (`target` a view of `size` bytes there; it may
@@ -110,12 +118,12 @@ function libraryOf(x) {
       if (!p)
         throw new RangeError('The reader could not get the memory for this file.');
       await fill(new Uint8Array(x.memory.buffer, p, size));
-      const kind = KIND_NAME[x.brine_file_kind(p, size)] ?? null;
+      const kind = kindName(x.brine_file_kind(p, size));
       try {
         const r = x.brine_open(p, size);
         if (kind === null)
           return { kind };
-        if (r === KIND.refused)
+        if (r === REFUSED)
           return { kind, refused: true, log: text(TEXT.log) };
         return cardRead(kind);
       } catch (e) {

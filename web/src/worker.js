@@ -116,7 +116,8 @@ const PART = 8 << 20;
 async function documentAnswer(file, kind, format, vessel) {
   const csb = format === CSB.format;
   const log = format === 'log';
-  const program = csb ? 'csbcast' : kind === 'adm' ? 'keelread' : 'brinecast';
+  /* global BRINE_KINDS */
+  const program = csb ? 'csbcast' : BRINE_KINDS.find((k) => k.name === kind).program;
   const p = progressReporter(`Writing ${log ? 'the log' : format.toUpperCase()}`, file.size);
   const t0 = performance.now();
   const parts = documentParts(PART, (bytes) => new Blob([bytes]));

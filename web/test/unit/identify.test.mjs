@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { readerLibrary } from '../../src/reader.js';
+import { kinds } from '../../formats.mjs';
 
 const dir = process.env.BRINE_WEB_DIR;
 if (!dir)
@@ -54,4 +55,28 @@ test('an ADM header that begins with the archive magic is an archive', () => {
   const b = adm();
   b.set(magic);
   assert.equal(lib.kindOf(b), 'fsh');
+});
+
+// The page's build reads the table of kinds (src/kinds.def) with a parser
+// of its own (formats.mjs), the library through the C++ compiler: the
+// names the library gives the kinds it tells are the page's, in the same
+// order.
+test('the page\'s table of kinds is the reader library\'s, row for row', async () => {
+  const module = await WebAssembly.compile(readFileSync(join(dir, 'reader.wasm')));
+  const imports = {};
+  for (const { module: m, name } of WebAssembly.Module.imports(module))
+    (imports[m] ??= {})[name] = () => 8;
+  const { exports: x } = await WebAssembly.instantiate(module, imports);
+  x._initialize();
+  const nameOf = (k) => {
+    const p = x.brine_kind_name(k);
+    if (!p)
+      return null;
+    const b = new Uint8Array(x.memory.buffer);
+    return new TextDecoder().decode(b.subarray(p, b.indexOf(0, p)));
+  };
+  const page = kinds();
+  assert.deepEqual(page.map((_, i) => nameOf(i + 1)), page.map((k) => k.name));
+  assert.equal(nameOf(0), null, 'no name for a file of no kind');
+  assert.equal(nameOf(page.length + 1), null, 'no kind past the table');
 });
