@@ -13,7 +13,7 @@
 //
 //   costprop BRINECAST ARCHIVES [SEED] [--bounds]
 //
-// The bounds, stated in the README:
+// The bounds, stated in docs/RELIABILITY.md:
 //   output bytes <= 4096 + 400 * records (OSM and GPX; a record is a
 //       block, or a node, way or point that a document writes)
 //   CPU seconds  <= 0.05 + 60 ns * input bytes + 2 us * records
