@@ -90,7 +90,9 @@ int main(int argc, char** argv)
   if (fd < 0)
     return 2;
   fsh_archive_t a;
-  fsh_archive_read(fd, &a, nullptr);
+  fsh_failure_t fail;
+  if (!fsh_archive_read_fd(fd, &a, &fail, nullptr))
+    return 2;
   const fsh_block_t* blk = a.blk;
   const track_t* trk = a.trk;
   const route21_t* rte = a.rte;

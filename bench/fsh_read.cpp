@@ -11,7 +11,11 @@
 int main()
 {
   fsh_archive_t a;
-  fsh_archive_read(0, &a, nullptr);
+  fsh_failure_t fail;
+  if (!fsh_archive_read_fd(0, &a, &fail, nullptr)) {
+    std::fprintf(stderr, "fsh_read: the archive was not read (failure kind %d)\n", fail.kind);
+    return 1;
+  }
   std::printf("%zu blocks, %d routes, %d tracks\n", a.blk_cnt, a.rte_cnt, a.trk_cnt);
   fsh_archive_free(&a);
   return 0;

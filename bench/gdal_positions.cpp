@@ -25,8 +25,8 @@ int main(int argc, char** argv)
   std::ifstream in(argv[1], std::ios::binary);
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   fsh_archive_t a{};
-  char err[256];
-  if (fsh_archive_read_mem(file.data(), file.size(), &a, err, sizeof err, nullptr) != 0)
+  fsh_failure_t fail;
+  if (!fsh_archive_read_mem(file.data(), file.size(), &a, &fail, nullptr))
     return 1;
   const ellipsoid_t el = wgs84();
   long n = 0;

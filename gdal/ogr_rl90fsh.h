@@ -46,11 +46,11 @@ extern const char* const layer_names[L_KINDS];
 // nowhere otherwise.
 const fsh_log_t* reader_log();
 
-// One FLOB's blocks, cut from its bytes as the programs cut them. The
-// entries' data points into `bytes`; a block cut short by the end of the
-// file has a zero-filled copy of its own, which the list owns.
+// One FLOB's blocks, read and cut by the reader as the programs read
+// them; the list owns their data (one allocation for the FLOB, and a
+// zero-filled copy of its own for a block cut short by the end of the
+// file).
 struct flob_t {
-    std::vector<uint8_t> bytes;
     fsh_block_list_t list{nullptr, 0, 0};
     flob_t() = default;
     flob_t(const flob_t&) = delete;
@@ -143,6 +143,9 @@ class fsh_source
     }
 
     enum flob_state { FLOB_WHOLE, FLOB_CUT, FLOB_NOT_A_FLOB, FLOB_MISSING };
+
+    // The file as the reader's byte source (GDAL's virtual file).
+    fsh_source_t bytes();
 
     // FLOB k read from the file: its header checked, its blocks cut.
     // Throws std::bad_alloc when memory runs out.

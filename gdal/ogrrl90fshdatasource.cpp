@@ -37,48 +37,45 @@ const fsh_log_t* reader_log()
     return debug ? &debug_log : nullptr;
 }
 
+namespace {
+
+// The file as the reader's byte source: GDAL's virtual file, read and
+// sought. A read that fails is a file that ends there, as VSIFReadL says.
+int64_t vsi_read(void* ctx, void* buf, size_t n)
+{
+    return static_cast<int64_t>(VSIFReadL(buf, 1, n, static_cast<VSILFILE*>(ctx)));
+}
+int64_t vsi_tell(void* ctx) { return static_cast<int64_t>(VSIFTellL(static_cast<VSILFILE*>(ctx))); }
+bool vsi_seek(void* ctx, int64_t at)
+{
+    return VSIFSeekL(static_cast<VSILFILE*>(ctx), static_cast<vsi_l_offset>(at), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+fsh_source_t fsh_source::bytes()
+{
+    return {vsi_read, vsi_tell, vsi_seek, fp, nullptr, 0};
+}
+
 fsh_source::flob_state fsh_source::read_flob(int k, std::shared_ptr<flob_t>* out, size_t* have)
 {
     auto f = std::make_shared<flob_t>();
-    const vsi_l_offset at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(k) * FSH_FLOB_SIZE;
-    uint8_t h[FSH_FLOB_HEADER_SIZE];
-    size_t n = VSIFSeekL(fp, at, SEEK_SET) == 0 ? VSIFReadL(h, 1, sizeof h, fp) : 0;
-    *have = n;
-    if (n < sizeof h)
-        return FLOB_MISSING;
-    if (std::memcmp(h, "RAYFLOB1", 8) != 0)
-        return FLOB_NOT_A_FLOB;
-    f->bytes.resize(FSH_FLOB_SIZE - FSH_FLOB_HEADER_SIZE);
-    n = VSIFReadL(f->bytes.data(), 1, f->bytes.size(), fp);
-    *have += n;
-    const bool cut = n < f->bytes.size();
-    struct more_ctx {
-        fsh_source* s;
-        flob_t* f;
-        vsi_l_offset body;
-        bool ended;
-    } ctx{this, f.get(), at + FSH_FLOB_HEADER_SIZE, cut};
-    // A block whose data runs past the FLOB reads on into the bytes
-    // that follow, as far as the file goes.
-    auto more = [](fsh_flob_bytes_t* b, size_t need, fsh_failure_t*) {
-        auto* c = static_cast<more_ctx*>(b->ctx);
-        if (c->ended)
-            return true;
-        c->f->bytes.resize(need);
-        size_t got = VSIFSeekL(c->s->fp, c->body + b->have, SEEK_SET) == 0
-                         ? VSIFReadL(c->f->bytes.data() + b->have, 1, need - b->have, c->s->fp)
-                         : 0;
-        c->ended = b->have + got < need;
-        b->p = c->f->bytes.data();
-        b->have += got;
-        return true;
-    };
-    fsh_flob_bytes_t b{f->bytes.data(), n, static_cast<int64_t>(ctx.body), more, &ctx};
+    fsh_source_t src = bytes();
+    fsh_flob_t fl;
     fsh_failure_t fail;
-    if (!fsh_flob_cut(&f->list, &b, &fail, reader_log()))
-        throw std::bad_alloc();
+    *have = 0;
+    if (!fsh_flob_seek(&src, k, &fail) || !fsh_flob_read(&src, k, &f->list, &fl, &fail, reader_log())) {
+        if (fail.kind == FSH_FAIL_MEMORY)
+            throw std::bad_alloc();
+        *have = fail.kind == FSH_FAIL_FLOB_HEADER ? static_cast<size_t>(fail.got) : 0;
+        return FLOB_MISSING;
+    }
+    *have = fl.have;
+    if (fl.end == FSH_FLOB_OTHER)
+        return FLOB_NOT_A_FLOB;
     *out = std::move(f);
-    return cut ? FLOB_CUT : FLOB_WHOLE;
+    return fl.end == FSH_FLOB_CUT ? FLOB_CUT : FLOB_WHOLE;
 }
 
 flob_ref fsh_source::flob(int k)
@@ -112,8 +109,7 @@ std::shared_ptr<seg_block_t> fsh_source::read_seg(const fsh_seg_entry_t& e)
     if (got < FSH_BLOCK_HEADER_SIZE)
         return nullptr;
     std::fill(sb->data.begin() + static_cast<long>(got), sb->data.end(), 0);
-    const uint8_t* h = sb->data.data();
-    sb->blk.hdr = {le_u64(h + 2), le_u16(h), le_u16(h + 10), le_u16(h + 12), 0};
+    sb->blk.hdr = fsh_block_header_load(sb->data.data());
     if (sb->blk.hdr.type != FSH_BLK_TSEG || sb->blk.hdr.guid != e.guid || sb->blk.hdr.len != e.len)
         return nullptr;  // the file changed since it was opened
     sb->blk.data = sb->data.data() + FSH_BLOCK_HEADER_SIZE;
@@ -242,18 +238,20 @@ bool fsh_source::open(const char* name, std::string* warning, const brine_gdal::
         CPLError(CE_Failure, CPLE_OpenFailed, "Cannot open %s", name);
         return false;
     }
-    uint8_t h[FSH_FILE_HEADER_SIZE];
-    size_t n = VSIFReadL(h, 1, sizeof h, fp);
-    if (n < sizeof h) {
-        CPLError(CE_Failure, CPLE_AppDefined, "%s: file header truncated, read %d of %d", name, static_cast<int>(n),
-                 FSH_FILE_HEADER_SIZE);
+    // The header checks and the FLOB walk are the programs'; what the
+    // walk returns is worded here as GDAL errors.
+    fsh_source_t src = bytes();
+    fsh_walk_t walk;
+    fsh_failure_t fail;
+    if (!fsh_walk_begin(&walk, &src, reader_log(), false, &fail)) {
+        if (fail.kind == FSH_FAIL_MAGIC)
+            CPLError(CE_Failure, CPLE_AppDefined, "%s: no RL90 header", name);
+        else
+            CPLError(CE_Failure, CPLE_AppDefined, "%s: file header truncated, read %d of %d", name, fail.got,
+                     FSH_FILE_HEADER_SIZE);
         return false;
     }
-    if (!fsh_has_magic(h, n)) {
-        CPLError(CE_Failure, CPLE_AppDefined, "%s: no RL90 header", name);
-        return false;
-    }
-    const int announced = le_i16(h + 16);
+    const int announced = walk.fhdr.flobs;
 
     // First pass: the records of every FLOB, as the programs' FLOB loop
     // reads them (the first FLOB whatever the count, up to the header's
@@ -264,18 +262,22 @@ bool fsh_source::open(const char* name, std::string* warning, const brine_gdal::
     start.push_back({});
     raw_box seg_box, seg_lines;
     for (int k = 0;; k++) {
-        std::shared_ptr<flob_t> f;
-        size_t have;
-        flob_state st = read_flob(k, &f, &have);
-        if (st == FLOB_NOT_A_FLOB)
+        auto f = std::make_shared<flob_t>();
+        fsh_flob_t fl;
+        const int r = fsh_walk_next(&walk, &f->list, &fl, &fail);
+        if (r == 0)
             break;
         const int last = std::max(announced, 1) - 1;
-        if (st == FLOB_MISSING) {
+        if (r < 0) {
+            if (fail.kind == FSH_FAIL_MEMORY)
+                throw std::bad_alloc();
             *warning = flob_range(k, last) +
                        (announced > 0 ? " of the " + std::to_string(announced) + " that the header announces" : "") +
                        (k < last ? " are" : " is") + " missing";
             break;
         }
+        const flob_state st = fl.end == FSH_FLOB_CUT ? FLOB_CUT : FLOB_WHOLE;
+        const size_t have = fl.have;
         std::array<uint64_t, L_KINDS> sum = start.back();
         bool metas = false;
         // Where each block's header lies after the FLOB header: the blocks

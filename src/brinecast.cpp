@@ -15,6 +15,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "brinecast_failures.h"
 #include "formats.h"
 #include "version.h"
 
@@ -177,7 +178,12 @@ int main(int argc, char** argv)
   check_endian();
   const ellipsoid_t el = wgs84();
 
-  fsh_archive_read(fd, &a, &reader_log_);
+  fsh_failure_t fail;
+  if (!fsh_archive_read_fd(fd, &a, &fail, &reader_log_)) {
+    char msg[256];
+    brinecast_failure_text(&fail, msg, sizeof msg);
+    fatal("%s", msg);
+  }
 
   fmt_out->write(out, &a, &el);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Reader for RL90 ARCHIVE.FSH flash archives: the container (archive
-// header, 64 KiB FLOBs, blocks) and the records carried by the blocks
-// (waypoints, track metas, track segments, routes).
+// Reader for RL90 ARCHIVE.FSH flash archives: the records carried by the
+// blocks (waypoints, track metas, track segments, routes), their decoding,
+// and the decoded archive. The container they lie in (archive header,
+// 64 KiB FLOBs, blocks) is fsh_container.h's.
 //
 // Everything in the file is little-endian and packed without gaps. The
 // bytes are never cast to structures: each field is loaded on its own from
@@ -9,141 +10,11 @@
 #ifndef FSHFUNC_H
 #define FSHFUNC_H
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
+#include "fsh_container.h"
 #include "util.h"
-
-// Sizes of the container.
-constexpr int FSH_FILE_HEADER_SIZE = 28;
-constexpr int FSH_FLOB_HEADER_SIZE = 14;
-constexpr int FSH_BLOCK_HEADER_SIZE = 14;
-constexpr int FSH_FLOB_SIZE = 65536;  // a FLOB's header and blocks
-
-// Block types that carry records; 0xffff marks a free slot (end of a FLOB).
-constexpr uint16_t FSH_BLK_WPT = 0x01;
-constexpr uint16_t FSH_BLK_TSEG = 0x0d;
-constexpr uint16_t FSH_BLK_TMETA = 0x0e;
-constexpr uint16_t FSH_BLK_ROUTE = 0x21;
-constexpr uint16_t FSH_BLK_ILL = 0xffff;
-
-// Where the reader's log goes: the host's sink, passed to each call that
-// logs (the programs print it after "# ", the GDAL driver hands it to
-// GDAL's debug messages, the page keeps it beside the card). A null sink,
-// or one without `line`, drops the log without formatting it.
-struct fsh_log_t {
-  // One log line from `fmt` and `ap`; the text ends with its line feed.
-  void (*line)(void* ctx, const char* fmt, va_list ap);
-  // Where set: called just before each line that says a block or record
-  // was cut short or skipped (the lines a damaged card gives), so that a
-  // host that lists them apart from the rest of the log can mark it.
-  void (*damage)(void* ctx);
-  void* ctx;
-};
-
-// ---------------------------------------------------------------------
-// Container.
-
-// Archive header at offset 0 (28 bytes).
-struct fsh_file_header_t {
-  char rl90[16];  // "RL90 FLASH FILE" and one byte that is not examined
-  int16_t flobs;  // FLOBs in the archive
-  int16_t a, b, c, d, e;
-};
-
-// FLOB header (14 bytes) at 28 + n * 65536.
-struct fsh_flob_header_t {
-  char rflob[8];  // "RAYFLOB1"
-  int16_t f, g;
-  int16_t h;  // only logged
-};
-
-// Block header (14 bytes), directly followed by the data. In the file:
-// len (offset 0), guid (2), type (10), unknown (12); in memory the GUID
-// comes first, so that an entry of the block list takes 24 bytes, not 32.
-struct fsh_block_header_t {
-  uint64_t guid;  // FSH GUID of the block
-  uint16_t len;   // data bytes; the data takes len rounded up to even
-  uint16_t type;  // block type, 0xffff = no block here
-  uint16_t unknown;
-  // Not in the file: set on the entry that owns the allocation its data
-  // starts (see fsh_block_t). It fills what would be padding.
-  uint8_t owner;
-};
-
-// One entry of the block list. `data` holds (len + 1) & ~1 bytes (zero
-// filled where the file ended early); null for the terminator. Read from a
-// descriptor, the data of all blocks of one FLOB lies back to back in one
-// allocation, which the list owns through the FLOB's first entry
-// (hdr.owner): one allocation per FLOB instead of one per block. Read from
-// memory, the data stays in the file's bytes. A block that the end of the
-// file cut short has a zero-filled copy of its own (hdr.owner too).
-struct fsh_block_t {
-  fsh_block_header_t hdr;
-  uint8_t* data;
-};
-
-// Seconds of the day and days since 1970-01-01, 6 bytes in records.
-struct fsh_timestamp_t {
-  uint32_t timeofday;
-  uint16_t date;
-};
-
-static_assert(sizeof(fsh_block_t) == 24, "a block list entry is 24 bytes");
-
-// Why reading stopped: the message as brinecast prints it before it ends
-// ("# " and the line feed included where the program's text has them).
-struct fsh_failure_t {
-  char msg[256];
-};
-
-// The block list while it is built: the count is kept beside it, so that
-// appending a FLOB costs its own blocks, not a walk over all earlier ones.
-struct fsh_block_list_t {
-  fsh_block_t* a;
-  size_t cnt;  // entries before the terminator
-  size_t cap;
-};
-
-// One FLOB's bytes, from just after its header, as a source has them.
-struct fsh_flob_bytes_t {
-  const uint8_t* p;
-  size_t have;  // bytes at p
-  int64_t off;  // where p lies in the file (for the log)
-  // Asked when the data of the FLOB's last block runs past the `have`
-  // bytes (it may run past the end of the FLOB into the bytes that
-  // follow): makes up to `need` bytes available at p, as far as the file
-  // goes (p may move). False after a failure, with the reason in `fail`.
-  // Null when the `have` bytes are all the file has.
-  bool (*more)(fsh_flob_bytes_t* b, size_t need, fsh_failure_t* fail);
-  void* ctx;  // for `more`
-};
-
-// Cuts the blocks out of one FLOB's bytes and appends them to the list,
-// with the end conditions of a block-by-block read: a header is read while
-// pos + 28 <= 65536 (pos counted after the FLOB header), a short header or
-// short data mean the file ended there. Each entry's data points into b->p;
-// a block cut short by the end of the file gets a zero-filled copy of its
-// own (hdr.owner set). Logs each block. False after a failure (the list
-// must then be dropped).
-bool fsh_flob_cut(fsh_block_list_t* l, fsh_flob_bytes_t* b, fsh_failure_t* fail, const fsh_log_t* log);
-// Releases a list that could not be completed, and what its entries own.
-void fsh_block_list_drop(fsh_block_list_t* l);
-
-// The list entry whose header `bhdr` is (the header is its first member).
-inline const fsh_block_t* fsh_block_of(const fsh_block_header_t* bhdr)
-{
-  return reinterpret_cast<const fsh_block_t*>(bhdr);
-}
-// Bytes of data a block holds: its `len` (0 without data). The buffer has
-// one byte more when `len` is odd; that filler is no part of any record.
-inline int fsh_block_data_len(const fsh_block_t* b) { return b->data ? b->hdr.len : 0; }
-
-// GUID as "a-b-c-d" (16-bit groups, most significant first); the text lives
-// in one internal buffer that the next call overwrites.
-const char* guid_to_string(uint64_t guid);
-int fsh_timetostr(const fsh_timestamp_t* ts, char* buf, int len);
 
 // ---------------------------------------------------------------------
 // Records. The fixed parts are copied out of the data field by field;
@@ -340,6 +211,9 @@ bool fsh_route_wpt_next(fsh_rwpt_iter* it, uint64_t* guid, fsh_wpt_data_t* wpd);
 // with the same cut and its log line as the walk gives: for a host that
 // reads a segment block on its own (the GDAL driver).
 int fsh_tseg_points(const fsh_block_t* b, const fsh_log_t* log);
+// The points that lie wholly in a segment block; -1 when its header is
+// missing. Says nothing: fsh_tseg_points logs.
+int fsh_tseg_held(const fsh_block_t* b);
 // The raw extremes of a set of positions: latitude grows with the
 // northing and longitude with the easting, so that a box of stored
 // positions is converted at its two corners alone.
@@ -417,25 +291,17 @@ struct fsh_archive_t {
   const fsh_log_t* log;
 };
 
-// The programs' path: reads the archive from descriptor `fd` (read and
-// sought) and decodes it, logging as it goes. A failure ends the process
-// with its message and status 1.
-void fsh_archive_read(int fd, fsh_archive_t* a, const fsh_log_t* log);
-
-// For hosts that must not end (the GDAL driver): the archive read from
-// `size` bytes in memory, which must stay there while the archive lives
-// (the blocks' data points into them). Returns 0; -1 with the reason in
-// `err` (the message the program would print, as a sentence without the
-// log's "# " and line feed); or -2 when memory ran out while decoding.
-// What was read is released on failure.
-int fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, char* err, size_t errlen,
-                         const fsh_log_t* log);
-
-// The same, with the reason of a failure (-1, or -2 for memory) as
-// brinecast prints it before it ends, "# " and line feed included where
-// its text has them: for a host that shows the program's own words.
-int fsh_archive_read_mem_failure(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail,
-                                 const fsh_log_t* log);
+// Reads the archive from `src` and decodes it, logging as the programs
+// do (the walk's trace, each block, the decoders' passes). True; false
+// with what went wrong in `*fail` and nothing kept. A source that holds
+// the file in memory must keep its bytes while the archive lives (the
+// blocks' data points into them).
+bool fsh_archive_read(fsh_source_t* src, fsh_archive_t* a, fsh_failure_t* fail, const fsh_log_t* log);
+// The same from a descriptor (read and sought), and from `size` bytes in
+// memory.
+bool fsh_archive_read_fd(int fd, fsh_archive_t* a, fsh_failure_t* fail, const fsh_log_t* log);
+bool fsh_archive_read_mem(const uint8_t* p, size_t size, fsh_archive_t* a, fsh_failure_t* fail,
+                          const fsh_log_t* log);
 
 void fsh_archive_free(fsh_archive_t* a);
 

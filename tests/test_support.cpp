@@ -62,7 +62,9 @@ test_archive::test_archive(const std::string& description) : fsh_archive_t{}
 {
   clear_log();
   int fd = fixture_fd(description);
-  fsh_archive_read(fd, this, test_log());
+  fsh_failure_t fail;
+  if (!fsh_archive_read_fd(fd, this, &fail, test_log()))
+    ADD_FAILURE() << "the archive was not read: failure kind " << fail.kind << "\n" << description;
   close(fd);
 }
 

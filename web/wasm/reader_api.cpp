@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "admfunc.h"
+#include "brinecast_failures.h"
 #include "fshfunc.h"
 #include "fshunits.h"
 #include "identify.h"
@@ -190,11 +191,13 @@ int open_fsh()
 {
   add_log("# " BRINECAST_BANNER "\n");
   fsh_failure_t fail;
-  int r = fsh_archive_read_mem_failure(card_.bytes, card_.size, &card_.a, &fail, &card_log);
-  if (r != 0) {
-    // The program's last line, which the page shows: always kept.
+  if (!fsh_archive_read_mem(card_.bytes, card_.size, &card_.a, &fail, &card_log)) {
+    // The program's last line, in its words, which the page shows: always
+    // kept.
+    char msg[256];
+    brinecast_failure_text(&fail, msg, sizeof msg);
     close_gap();
-    card_.log += fail.msg;
+    card_.log += msg;
     card_.log_lines++;
     return -1;
   }
