@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../tests/literal_merc.h"
+#include "../tests/unit/literal_merc.h"
 #include "admfunc.h"
 #include "brinecast_writers.h"
 

@@ -113,4 +113,4 @@ done
 rm -f "$work"/*_metas_10 "$work"/ordered_metas_64 "$work/spread.txt"
 echo "fuzz harness bounds (memory held <= 8 MiB + input, open+counts+extents CPU <= 0.05 s + 100 ns/byte,"
 echo "iterating a layer <= 0.05 s + 20 us per feature and point):"
-"$build/tests/gdal_fuzz_replay" -t "$work"/*_256 "$work"/spread_metas_64
+"$build/tests/fuzz/gdal_fuzz_replay" -t "$work"/*_256 "$work"/spread_metas_64

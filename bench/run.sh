@@ -160,5 +160,5 @@ read -r bw _ < <(best "$work/big.fsh" "$build/src/brinecast" -q -f gpx)
 awk -v g="$gw" -v b="$bw" -v m="$gm" 'BEGIN { printf "gpsbabel gpx->gpx %.3f s, %.0f MiB: brinecast -f gpx is %.1fx faster\n", g, m / 1024, g / b }'
 "$build/bench/bench_points" --benchmark_min_time=0.2 2>/dev/null | grep BM_
 echo "formatter against snprintf, whole:"
-"$build/tests/fixedcheck" 1 || fails=$((fails + 1))
+"$build/tests/property/fixedcheck" 1 || fails=$((fails + 1))
 [ "$fails" = 0 ]

@@ -18,7 +18,7 @@ import { readFileSync, readdirSync, statSync, openSync, closeSync } from 'node:f
 import { spawnSync } from 'node:child_process';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve } from '../web/test/serve.mjs';
+import { serve } from '../tests/page/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { chromium } = createRequire(join(here, '../web') + '/')('playwright-core');

@@ -41,7 +41,7 @@ for hex in "$root"/tests/fuzz/corpus/*.hex; do
 done
 export ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16 UBSAN_OPTIONS=halt_on_error=1
 cd "$out"
-"$build/tests/$target" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss_mb" \
+"$build/tests/fuzz/$target" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss_mb" \
   -max_len=8192 corpus seeds > /dev/null 2>&1 || true
 execs=0
 for log in fuzz-*.log; do
@@ -50,12 +50,12 @@ for log in fuzz-*.log; do
 done
 crashes=$(ls crash-* leak-* timeout-* oom-* 2> /dev/null | wc -l)
 # The coverage of the whole corpus: one pass over it.
-"$build/tests/$target" -runs=0 corpus seeds > cover.log 2>&1 || true
+"$build/tests/fuzz/$target" -runs=0 corpus seeds > cover.log 2>&1 || true
 edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' cover.log | head -n 1)
 cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' cover.log | tail -n 1)
 pct=$(awk -v c="${cov:-0}" -v e="${edges:-0}" 'BEGIN { if (e > 0) printf "%.1f", 100 * c / e; else print "?" }')
 echo "$label: $execs executions, $crashes $found; coverage ${cov:-?} of ${edges:-?} edges ($pct %)"
-"$build/tests/$target" -merge=1 merged corpus seeds > /dev/null 2>&1 || true
+"$build/tests/fuzz/$target" -merge=1 merged corpus seeds > /dev/null 2>&1 || true
 # The saved corpus is replaced only by one that holds inputs: a merge that
 # failed leaves it as it was, never emptied.
 {

@@ -56,7 +56,7 @@ uint32_t brine_fill_places(uint32_t from, uint32_t n);
 
 namespace {
 
-// The library's enums, as the page uses them (web/src/reader.js).
+// The library's enums, as the page uses them (web/src/worker/reader.js).
 enum { TEXTS = 10 };
 enum { COUNT_WAYPOINTS, COUNT_ROUTES, COUNT_TRACKS, COUNT_TRACK_POINTS, COUNT_PLACES };
 enum { TEXT_TRACK_NAME = 5, TEXT_ROUTE_NAME, TEXT_PLACE_NAME, TEXT_PLACE_COMMENT, TEXT_PLACE_TIME };

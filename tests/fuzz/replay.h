@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../hex_corpus.h"
+#include "hex_corpus.h"
 
 inline std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937_64& rng)
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the page makes of each file: its reader (reader.wasm through
-// web/src/reader.js, as the page's worker runs it) opens the file and
+// web/src/worker/reader.js, as the page's worker runs it) opens the file and
 // tells its kind, whether its reader refused it, the track points it
 // shows and the damage it reports. One JSON line a file.
 //   node page_opens.mjs SOURCE_DIR WEB_BUILD_DIR FILE...
@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [src, web, ...files] = process.argv.slice(2);
-const { readerLibrary } = await import(pathToFileURL(join(src, 'web/src/reader.js')).href);
+const { readerLibrary } = await import(pathToFileURL(join(src, 'web/src/worker/reader.js')).href);
 const module = await WebAssembly.compile(readFileSync(join(web, 'reader.wasm')));
 const lib = await readerLibrary(module);
 for (const path of files) {
