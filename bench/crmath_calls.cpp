@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "crmath.h"
+#include "crmath/crmath.h"
 #include "projection.h"
 
 namespace {

@@ -109,10 +109,10 @@ done
 # built with the programs' flags (bench/crmath_calls.cpp), on the same
 # core: nanoseconds a call, and the module's over native's.
 src=$root/src
-c++ -std=c++20 -O3 -ffp-contract=off -I"$src" "$root/bench/crmath_calls.cpp" "$src/crmath.cpp" "$src/projection.cpp" \
+c++ -std=c++20 -O3 -ffp-contract=off -I"$src" "$root/bench/crmath_calls.cpp" "$src"/crmath/*.cpp "$src/projection.cpp" \
   -o "$work/calls"
 "$(command -v clang++-14 || command -v clang++)" --target=wasm32-wasi --sysroot=/usr -std=c++20 -O3 -ffp-contract=off \
-  -fno-exceptions -Wl,-z,stack-size=8388608 -I"$src" "$root/bench/crmath_calls.cpp" "$src/crmath.cpp" \
+  -fno-exceptions -Wl,-z,stack-size=8388608 -I"$src" "$root/bench/crmath_calls.cpp" "$src"/crmath/*.cpp \
   "$src/projection.cpp" -o "$work/calls.wasm"
 taskset -c "$cpu" "$work/calls" > "$work/calls.native"
 taskset -c "$cpu" node --no-warnings --input-type=module -e '

@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-#include "crmath.h"
+#include "crmath/crmath.h"
 
 static constexpr double PI_2 = 1.5707963267948966;
 static constexpr double PI_4 = 0.7853981633974483;

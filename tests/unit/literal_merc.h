@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "crmath.h"
+#include "crmath/crmath.h"
 #include "projection.h"
 
 inline double literal_phi_iterate_merc(const ellipsoid_t* el, double N)

@@ -89,7 +89,8 @@ bool cr_rounds(const cr_approx* a, double* r);
 // The tables and the split constants, for the tests that hold them against
 // an independent computation: entry j of the named table (or j = 0 of a
 // constant) as parts[0] + parts[1] + parts[2] (unused parts 0); false
-// where there is no such entry. The names are those in crmath.cpp.
+// where there is no such entry. The names are those of the sources: the
+// tables' in tables.h, the constants' in double_double.h and fast_path.h.
 bool cr_table_entry(const char* name, int j, double* parts);
 
 // The last resort alone (for the tests): the named function ("sin",
