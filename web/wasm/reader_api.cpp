@@ -280,6 +280,133 @@ void fill_place(uint32_t at, const place& p)
   tempr_[at] = w.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(w.tempr);
 }
 
+// What differs from kind to kind once a file is open: how it is opened
+// (its kind, or -1 where its reader refuses it) and how its tracks come
+// out. Waypoints, routes and the log are the card's, the same for all.
+struct card_reader {
+  int (*open)();
+  uint32_t (*tracks)();
+  std::string (*track_name)(uint32_t t);
+  uint32_t (*track_segments)(uint32_t t);
+  double (*segment_points)(uint32_t t, uint32_t k);
+  // Up to `n` (at most CHUNK) written points of segment k of track t into
+  // the columns, from its point `from` on; returns how many.
+  uint32_t (*fill_points)(uint32_t t, uint32_t k, uint32_t from, uint32_t n);
+};
+
+// An archive: its decoded tracks, each of its segments, the points the
+// writers write.
+namespace on_fsh {
+
+uint32_t tracks() { return static_cast<uint32_t>(card_.a.trk_cnt); }
+
+std::string track_name(uint32_t t)
+{
+  return t < static_cast<uint32_t>(card_.a.trk_cnt) ? mended(card_.a.trk[t].mta.name, 16) : std::string();
+}
+
+uint32_t track_segments(uint32_t t)
+{
+  return t + 1 < card_.seg_at.size() ? card_.seg_at[t + 1] - card_.seg_at[t] : 0;
+}
+
+double segment_points(uint32_t t, uint32_t k)
+{
+  return k < track_segments(t) ? card_.seg_written[card_.seg_at[t] + k] : 0;
+}
+
+uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
+{
+  uint32_t got = 0;
+  if (k >= track_segments(t))
+    return 0;
+  const track_segment_t* seg = &card_.a.trk[t].tseg[k];
+  // Positions converted in runs, as the writers convert them (each the
+  // same to the bit as one at a time, several times faster).
+  fsh_raw_pos raw[FSH_POS_RUN];
+  coord c[FSH_POS_RUN];
+  int run = 0;
+  const auto convert = [&] {
+    fsh_positions(&el_, raw, c, run);
+    for (int j = 0; j < run; j++) {
+      lat_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lat;
+      lon_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lon;
+    }
+    run = 0;
+  };
+  uint32_t seen = 0;
+  for (int i = 0; i < seg->pt_cnt && got < n; i++) {
+    const fsh_track_point_t p = fsh_track_point(seg, i);
+    if (!fsh_point_written(&p) || seen++ < from)
+      continue;
+    raw[run++] = {p.north, p.east};
+    depth_[got] = p.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(p.depth);
+    tempr_[got] = p.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(p.tempr);
+    got++;
+    if (run == FSH_POS_RUN)
+      convert();
+  }
+  if (run)
+    convert();
+  return got;
+}
+
+}  // namespace on_fsh
+
+// An ADM file: one track of one segment, every point.
+namespace on_adm {
+
+uint32_t tracks() { return 1; }
+
+std::string track_name(uint32_t)
+{
+  return card_.v.name ? mended(card_.v.name, card_.v.namelen) : std::string();
+}
+
+uint32_t track_segments(uint32_t t) { return t == 0 ? 1 : 0; }
+
+double segment_points(uint32_t t, uint32_t k) { return t == 0 && k == 0 ? card_.v.pt_cnt : 0; }
+
+uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
+{
+  uint32_t got = 0;
+  if (t != 0 || k != 0)
+    return 0;
+  for (uint32_t i = from; i < card_.v.pt_cnt && got < n; i++, got++) {
+    const adm_track_point_t tp = adm_point(&card_.v, i);
+    lat_[got] = adm_point_lat(&tp);
+    lon_[got] = adm_point_lon(&tp);
+    const double depth = adm_point_depth(&tp) / 100, tempr = adm_point_tempr(&tp);
+    depth_[got] = std::isnan(depth) ? depth : adm_shortest_depth_m(depth);
+    tempr_[got] = std::isnan(tempr) ? tempr : adm_shortest_tempr(tempr);
+  }
+  return got;
+}
+
+}  // namespace on_adm
+
+// The readers of the kinds of the table (kinds.def): for a kind `name`,
+// open_<name> and the functions of on_<name>.
+#define BRINE_KIND(kind, name, rule, program, label, unlike)                                            \
+  const card_reader name##_reader = {open_##name, on_##name::tracks, on_##name::track_name,             \
+                                     on_##name::track_segments, on_##name::segment_points,              \
+                                     on_##name::fill_points};
+#include "kinds.def"
+#undef BRINE_KIND
+
+// The reader of a kind; null for a file of no kind (or none open).
+const card_reader* reader_of(int kind)
+{
+  switch (kind) {
+#define BRINE_KIND(kind, name, rule, program, label, unlike) \
+  case kind:                                                 \
+    return &name##_reader;
+#include "kinds.def"
+#undef BRINE_KIND
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 EXPORT(brine_alloc) void* brine_alloc(size_t n) { return std::malloc(n ? n : 1); }
@@ -307,15 +434,8 @@ EXPORT(brine_open) int brine_open(uint8_t* p, size_t size)
   card_.bytes = p;
   card_.size = size;
   card_.kind = file_kind(p, size);
-  // Each kind of the table (kinds.def) by its reader, open_<name>.
-  switch (card_.kind) {
-#define BRINE_KIND(kind, name, rule, program, label, unlike) \
-  case kind:                                                 \
-    return open_##name();
-#include "kinds.def"
-#undef BRINE_KIND
-    default: return 0;
-  }
+  const card_reader* r = reader_of(card_.kind);
+  return r ? r->open() : 0;
 }
 
 EXPORT(brine_close) void brine_close() { close_card(); }
@@ -338,12 +458,11 @@ EXPORT(brine_text) const char* brine_text(int what, uint32_t i)
     case TEXT_SUMMARY: text_ = card_.summary; break;
     case TEXT_FIRST_TIME: text_ = card_.first_time; break;
     case TEXT_LAST_TIME: text_ = card_.last_time; break;
-    case TEXT_TRACK_NAME:
-      if (card_.kind == FILE_ADM)
-        text_ = card_.v.name ? mended(card_.v.name, card_.v.namelen) : std::string();
-      else
-        text_ = i < static_cast<uint32_t>(card_.a.trk_cnt) ? mended(card_.a.trk[i].mta.name, 16) : std::string();
+    case TEXT_TRACK_NAME: {
+      const card_reader* r = reader_of(card_.kind);
+      text_ = r ? r->track_name(i) : std::string();
       break;
+    }
     case TEXT_ROUTE_NAME:
       text_ = i < static_cast<uint32_t>(card_.a.rte_cnt)
                   ? mended(fsh_route_name(&card_.a.rte[i]), card_.a.rte[i].hdr.name_len) : std::string();
@@ -382,11 +501,13 @@ enum {
 
 EXPORT(brine_count) double brine_count(int what)
 {
-  const bool adm = card_.kind == FILE_ADM;
+  const card_reader* r = reader_of(card_.kind);
   switch (what) {
-    case COUNT_WAYPOINTS: return adm ? 0 : static_cast<double>(card_.route_at.empty() ? 0 : card_.route_at[0]);
-    case COUNT_ROUTES: return adm ? 0 : card_.a.rte_cnt;
-    case COUNT_TRACKS: return adm ? 1 : card_.a.trk_cnt;
+    // An ADM file has no waypoints or routes: its card has no places
+    // before a route, and no archive.
+    case COUNT_WAYPOINTS: return static_cast<double>(card_.route_at.empty() ? 0 : card_.route_at[0]);
+    case COUNT_ROUTES: return card_.a.rte_cnt;
+    case COUNT_TRACKS: return r ? r->tracks() : 0;
     case COUNT_TRACK_POINTS: return static_cast<double>(card_.points);
     case COUNT_PLACES: return static_cast<double>(card_.places.size());
     case COUNT_LOG_LINES: return static_cast<double>(card_.log_lines);
@@ -400,15 +521,13 @@ EXPORT(brine_count) double brine_count(int what)
 // first place of route r (r = the route count gives the end).
 EXPORT(brine_track_segments) uint32_t brine_track_segments(uint32_t t)
 {
-  if (card_.kind == FILE_ADM)
-    return t == 0 ? 1 : 0;
-  return t + 1 < card_.seg_at.size() ? card_.seg_at[t + 1] - card_.seg_at[t] : 0;
+  const card_reader* r = reader_of(card_.kind);
+  return r ? r->track_segments(t) : 0;
 }
 EXPORT(brine_segment_points) double brine_segment_points(uint32_t t, uint32_t k)
 {
-  if (card_.kind == FILE_ADM)
-    return t == 0 && k == 0 ? card_.v.pt_cnt : 0;
-  return k < brine_track_segments(t) ? card_.seg_written[card_.seg_at[t] + k] : 0;
+  const card_reader* r = reader_of(card_.kind);
+  return r ? r->segment_points(t, k) : 0;
 }
 EXPORT(brine_route_first_place) uint32_t brine_route_first_place(uint32_t r)
 {
@@ -435,52 +554,8 @@ EXPORT(brine_chunk) uint32_t brine_chunk() { return CHUNK; }
 // segment k of track t, from its point `from` on; returns how many.
 EXPORT(brine_fill_points) uint32_t brine_fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
 {
-  n = n < CHUNK ? n : CHUNK;
-  uint32_t got = 0;
-  if (card_.kind == FILE_ADM) {
-    if (t != 0 || k != 0)
-      return 0;
-    for (uint32_t i = from; i < card_.v.pt_cnt && got < n; i++, got++) {
-      const adm_track_point_t tp = adm_point(&card_.v, i);
-      lat_[got] = adm_point_lat(&tp);
-      lon_[got] = adm_point_lon(&tp);
-      const double depth = adm_point_depth(&tp) / 100, tempr = adm_point_tempr(&tp);
-      depth_[got] = std::isnan(depth) ? depth : adm_shortest_depth_m(depth);
-      tempr_[got] = std::isnan(tempr) ? tempr : adm_shortest_tempr(tempr);
-    }
-    return got;
-  }
-  if (k >= brine_track_segments(t))
-    return 0;
-  const track_segment_t* seg = &card_.a.trk[t].tseg[k];
-  // Positions converted in runs, as the writers convert them (each the
-  // same to the bit as one at a time, several times faster).
-  fsh_raw_pos raw[FSH_POS_RUN];
-  coord c[FSH_POS_RUN];
-  int run = 0;
-  const auto convert = [&] {
-    fsh_positions(&el_, raw, c, run);
-    for (int j = 0; j < run; j++) {
-      lat_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lat;
-      lon_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lon;
-    }
-    run = 0;
-  };
-  uint32_t seen = 0;
-  for (int i = 0; i < seg->pt_cnt && got < n; i++) {
-    const fsh_track_point_t p = fsh_track_point(seg, i);
-    if (!fsh_point_written(&p) || seen++ < from)
-      continue;
-    raw[run++] = {p.north, p.east};
-    depth_[got] = p.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(p.depth);
-    tempr_[got] = p.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(p.tempr);
-    got++;
-    if (run == FSH_POS_RUN)
-      convert();
-  }
-  if (run)
-    convert();
-  return got;
+  const card_reader* r = reader_of(card_.kind);
+  return r ? r->fill_points(t, k, from, n < CHUNK ? n : CHUNK) : 0;
 }
 
 // Fills the columns with up to `n` places (waypoints, then route
