@@ -21,6 +21,7 @@
 #include "fshunits.h"
 #include "ogr_brine.h"
 #include "ogrbrine_arrow.h"
+#include "ogrbrinelayer.h"
 
 namespace brine_fsh {
 
