@@ -18,7 +18,7 @@ namespace crmath __attribute__((visibility("hidden"))) {
 // (Sterbenz), |d| <= 2^-8:
 //   atan(c + d) = A + G d + d^2 P(d),  P = a2 + a3 d + ... + a9 d^7,
 // A = atan c and G = 1 / (1 + c^2) in double-double, a2..a9 rounded from
-// double-double (their recurrence is at the tables). The coefficients of
+// double-double (their recurrence is in tables.cpp). The coefficients of
 // 1 / (1 + x^2) at c are below 1 (its poles lie at distance >= 1), so the
 // terms from d^10 on are below 2^-83, 2^-75 of the value. al adds
 // (G + 2 a2 d) al, the derivative's first two terms (the rest is below

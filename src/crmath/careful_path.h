@@ -40,14 +40,15 @@
 //   power (z = y log b), which the rounding test adds.
 // A rounding test with these bounds (EPS_DD) settles all but the values
 // within them of a midpoint between two doubles; those go to the last
-// resort (multiword.h) (among the published worst cases, exp(0x1.3ee2368bc0548p+0),
-// 2^-102.4 from a midpoint, and acos(0x1.4182199998587p-1), 2^-107.2).
+// resort, multiword.h (among the published worst cases,
+// exp(0x1.3ee2368bc0548p+0), 2^-102.4 from a midpoint, and
+// acos(0x1.4182199998587p-1), 2^-107.2).
 //
-// The careful paths of atan, atan2, acos, exp and pow are functions of their
-// own ([[gnu::noinline]]), called only where
-// the fast path declines: the fast path then needs no stack frame (in the
-// web build, the captured arguments of the last resort's lambdas would
-// otherwise be stored in linear memory on every call).
+// The careful paths of atan, atan2, acos, exp and pow are functions of
+// their own ([[gnu::noinline]]), called only where the fast path
+// declines: the fast path then needs no stack frame (in the web build, the
+// captured arguments of the last resort's lambdas would otherwise be
+// stored in linear memory on every call).
 #ifndef CRMATH_CAREFUL_PATH_H
 #define CRMATH_CAREFUL_PATH_H
 
@@ -75,7 +76,7 @@ double decide(dd v, double eps, int scale, Last last)
 }
 
 // The careful path's bound: 2^-99.5 to 2^-100 for each function (derived
-// at the tables), given with a margin for the rounding test's own
+// above), given with a margin for the rounding test's own
 // roundings (|lo| is at most 2^-53 |hi| there).
 constexpr double EPS_DD = 0x1p-98;
 

@@ -70,9 +70,9 @@ constexpr double L1 = 0x1.62e42fef8p-8, L2 = 0x1.1cf79abc9e3b4p-43, INV_L = 0x1.
 constexpr double LN2_1 = 0x1.62e42fefa38p-1, LN2_2 = 0x1.ef35793c7673p-45;
 
 // Bounds passed to the rounding test: the error bound of the evaluation
-// below (2^-64 for sin, cos and atan, 2^-66 for exp) plus the margin.
+// in its file (2^-64 for sin, cos and atan, 2^-66 for exp) plus the margin.
 constexpr double EPS_TRIG = 0x1p-63, EPS_EXP = 0x1p-65;
-// The same for the short series below: sin and cos of small angles (error
+// The same for the short series: sin and cos of small angles (error
 // below 2^-66.3), acos next to 1 (below 2^-69.3), each with the margin.
 constexpr double EPS_SMALL = 0x1p-65, EPS_ACOS1 = 0x1p-68;
 
