@@ -16,6 +16,7 @@
 #include "admfunc.h"
 #include "ogr_brine.h"
 #include "ogrbrine_arrow.h"
+#include "ogrbrinelayer.h"
 #include "util.h"
 
 namespace brine_adm {

@@ -21,6 +21,7 @@
 #include "fshunits.h"
 #include "ogr_brine.h"
 #include "ogrbrine_arrow.h"
+#include "ogrbrinelayer.h"
 
 namespace brine_fsh {
 
@@ -51,7 +52,7 @@ const fsh_log_t* reader_log();
 // zero-filled copy of its own for a block cut short by the end of the
 // file).
 struct flob_t {
-    fsh_block_list_t list{nullptr, 0, 0};
+    fsh_block_list_t list{nullptr, 0, 0, false};
     flob_t() = default;
     flob_t(const flob_t&) = delete;
     flob_t& operator=(const flob_t&) = delete;
@@ -77,6 +78,11 @@ using seg_ref = std::shared_ptr<const seg_block_t>;
 inline uint32_t seg_at(int flob, size_t pos) { return static_cast<uint32_t>(flob) << 16 | static_cast<uint32_t>(pos); }
 inline int seg_flob(const fsh_seg_entry_t& e) { return static_cast<int>(e.at >> 16); }
 inline uint32_t seg_pos(const fsh_seg_entry_t& e) { return e.at & 0xffff; }
+// Where the entry's block header lies in the file.
+inline vsi_l_offset seg_offset(const fsh_seg_entry_t& e)
+{
+    return static_cast<vsi_l_offset>(fsh_flob_offset(seg_flob(e))) + FSH_FLOB_HEADER_SIZE + seg_pos(e);
+}
 // The most segment blocks indexed: 64 MiB of entries. Every segment block
 // is held while the index is built (a later block of a GUID replaces an
 // earlier one, and one without points replaces it too), those without

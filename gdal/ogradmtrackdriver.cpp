@@ -7,6 +7,7 @@
 
 #include "identify.h"
 #include "ogr_admtrack.h"
+#include "ogr_brine_drivers.h"
 #include "version.h"
 
 using brine_adm::OGRAdmDataSource;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the two drivers share: the bound on features, text and time
-// fields, the spatial reference, and the plugin's entry. The base layer is
-// in ogrbrinelayer.cpp.
+// fields, and the spatial reference. The base layer is in
+// ogrbrinelayer.cpp, the plugin's entry in ogrbrine_register.cpp.
 #include "ogr_brine.h"
 
 #include <cstdarg>
@@ -185,16 +185,3 @@ OGRSpatialReference* wgs84_srs()
 }
 
 }  // namespace brine_gdal
-
-// GDAL looks first for the entry point named after the plugin's file,
-// RegisterOGRRL90FSH for ogr_RL90FSH.so, and reports through CPLError when
-// that lookup fails (an exception under gdal.UseExceptions()); then for
-// GDALRegisterMe, which stays for older hosts.
-extern "C" void CPL_DLL RegisterOGRRL90FSH();
-extern "C" void CPL_DLL GDALRegisterMe();
-void RegisterOGRRL90FSH()
-{
-    GDALRegister_RL90FSH();
-    GDALRegister_ADMTrack();
-}
-void GDALRegisterMe() { RegisterOGRRL90FSH(); }

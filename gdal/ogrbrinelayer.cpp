@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The base layer of the two drivers (OGRBrineLayer in ogr_brine.h): its
+// The base layer of the two drivers (OGRBrineLayer in ogrbrinelayer.h): its
 // definition and fields, the feature count and extent known at open, and
 // the Arrow stream, native where a layer gives its records
 // (ogrbrine_arrow.h), else GDAL's generic one.
+#include "ogrbrinelayer.h"
+
 #include "ogr_brine.h"
 #include "ogrbrine_arrow.h"
 

@@ -102,8 +102,8 @@ flob_ref fsh_source::flob(int k)
 std::shared_ptr<seg_block_t> fsh_source::read_seg(const fsh_seg_entry_t& e)
 {
     auto sb = std::make_shared<seg_block_t>();
-    sb->at = FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(e);
-    const size_t data = (e.len + 1u) & ~1u;
+    sb->at = seg_offset(e);
+    const size_t data = static_cast<size_t>(fsh_block_stored_len(e.len));
     sb->data.resize(FSH_BLOCK_HEADER_SIZE + data);
     const size_t got = VSIFSeekL(fp, sb->at, SEEK_SET) == 0 ? VSIFReadL(sb->data.data(), 1, sb->data.size(), fp) : 0;
     if (got < FSH_BLOCK_HEADER_SIZE)
@@ -121,8 +121,7 @@ const fsh_seg_entry_t* fsh_source::segment(uint64_t guid, seg_ref* holder, track
     const fsh_seg_entry_t* e = find_seg(guid);
     if (!e)
         return nullptr;
-    const vsi_l_offset at =
-        FSH_FILE_HEADER_SIZE + static_cast<vsi_l_offset>(seg_flob(*e)) * FSH_FLOB_SIZE + FSH_FLOB_HEADER_SIZE + seg_pos(*e);
+    const vsi_l_offset at = seg_offset(*e);
     auto hit = std::find_if(m_seg_cache.begin(), m_seg_cache.end(), [at](const seg_ref& r) { return r->at == at; });
     if (hit != m_seg_cache.end()) {
         std::rotate(m_seg_cache.begin(), hit, hit + 1);
@@ -287,7 +286,7 @@ bool fsh_source::open(const char* name, std::string* warning, const brine_gdal::
         fsh_record_t rec;
         for (const fsh_block_t* b = f->blk(); (b = fsh_next_record(b, FSH_REC_ALL, &rec, reader_log())); b++) {
             for (; at < b; at++)
-                pos += FSH_BLOCK_HEADER_SIZE + ((at->hdr.len + 1u) & ~1u);
+                pos += FSH_BLOCK_HEADER_SIZE + static_cast<size_t>(fsh_block_stored_len(at->hdr.len));
             if (rec.kind == FSH_REC_WPT) {
                 sum[L_WPT]++;
                 box[L_WPT].add(rec.wpt.north, rec.wpt.east);

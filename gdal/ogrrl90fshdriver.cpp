@@ -8,6 +8,7 @@
 #include <string>
 
 #include "identify.h"
+#include "ogr_brine_drivers.h"
 #include "ogr_rl90fsh.h"
 #include "version.h"
 

@@ -131,7 +131,8 @@ void fsh_block_list_drop(fsh_block_list_t* l)
     if (l->a[i].hdr.owner)
       std::free(l->a[i].data);
   std::free(l->a);
-  *l = {nullptr, 0, 0};
+  l->a = nullptr;
+  l->cnt = l->cap = 0;
 }
 
 // Bytes of a FLOB after its header.
@@ -248,7 +249,7 @@ static bool cut_blocks(fsh_block_list_t* l, flob_bytes* b, fsh_failure_t* fail, 
 // The list takes over `buf`, an allocation that holds the bytes of the FLOB
 // whose blocks begin at entry `first` (their data pointing into it): the
 // data is moved together, without the headers between, and the buffer
-// shrunk to it; the entry `first` owns it.
+// shrunk to it where the list keeps every FLOB; the entry `first` owns it.
 static void keep_flob(fsh_block_list_t* l, size_t first, uint8_t* buf)
 {
   // A block with a copy of its own (cut short) keeps it.
@@ -266,8 +267,9 @@ static void keep_flob(fsh_block_list_t* l, size_t first, uint8_t* buf)
     std::free(buf);
     return;
   }
-  if (void* p = std::realloc(buf, std::max<size_t>(dst, 1)))
-    buf = static_cast<uint8_t*>(p);
+  if (l->keeps_all)
+    if (void* p = std::realloc(buf, std::max<size_t>(dst, 1)))
+      buf = static_cast<uint8_t*>(p);
   dst = 0;
   for (size_t i = first; i < l->cnt; i++) {
     fsh_block_t* e = &l->a[i];

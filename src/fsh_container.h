@@ -190,6 +190,11 @@ struct fsh_block_list_t {
   fsh_block_t* a;
   size_t cnt;  // entries before the terminator
   size_t cap;
+  // A list that keeps every FLOB it is given (the decoded archive's)
+  // shrinks each FLOB's allocation to its blocks' data; one that holds a
+  // FLOB at a time (the GDAL driver's) keeps the allocation as read, and
+  // spares the time.
+  bool keeps_all;
 };
 // Releases a list and what its entries own.
 void fsh_block_list_drop(fsh_block_list_t* l);
