@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "brinecast_failures.h"
+#include "fatal.h"
 #include "formats.h"
 #include "version.h"
 

@@ -23,6 +23,7 @@
 #include "admfunc.h"
 #include "csb_vessel.h"
 #include "csbcast_writer.h"
+#include "fatal.h"
 #include "identify.h"
 #include "textout.h"
 #include "util.h"

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fatal.h"
 #include "keelread_formats.h"
 #include "textout.h"
 #include "util.h"

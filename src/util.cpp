@@ -1,23 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "util.h"
 
-#include <cerrno>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-void fatal(const char* fmt, ...)
-{
-  va_list ap;
-  va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  std::exit(1);
-}
-
-void fatal_errno(const char* name) { fatal("%s: %s\n", name, std::strerror(errno)); }
 
 // The C library's breakdown and strftime, for the times the breakdown
 // below does not take.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Small helpers that both programs need: little-endian loads, the bounds
-// test that guards them, the one fatal report, and the text of a UTC time.
+// Small helpers that the programs and the readers need: little-endian
+// loads, the bounds test that guards them, and the text of a UTC time.
+// (The programs' fatal report is fatal.h's, which no reader links.)
 #ifndef UTIL_H
 #define UTIL_H
 
@@ -25,12 +26,6 @@ inline int32_t le_i32(const uint8_t* p) { return static_cast<int32_t>(le_u32(p))
 // True when `n` bytes starting `off` bytes into a buffer of `len` bytes lie
 // inside it. No sum is formed that could overflow, whatever the file says.
 inline bool bytes_fit(int64_t off, int64_t n, int64_t len) { return off >= 0 && n >= 0 && off <= len && n <= len - off; }
-
-// Writes the formatted message to standard error and ends the process with
-// status 1. The callers put the line feed into their format.
-[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// "name: system error text" for the current errno, then status 1.
-[[noreturn]] void fatal_errno(const char* name);
 
 // `t` seconds after 1970-01-01T00:00:00Z as "%Y-%m-%dT%H:%M:%SZ" in `buf`
 // of capacity `len`. Returns the text's length; 0, with `buf` left as it

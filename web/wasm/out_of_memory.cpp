@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "util.h"
+#include "fatal.h"
 
 namespace {
 
