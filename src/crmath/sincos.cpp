@@ -206,6 +206,17 @@ static double sincos_careful(double x, int quarter_turns)
 {
   if (!std::isfinite(x))
     return x - x;
+  // From 2^51 on, x 2/pi is past the values that round_int rounds to an
+  // integer: k would be off by one and more (by a different amount for
+  // -x), and r past the table's end. Such x, every one an even integer,
+  // are taken modulo the double nearest 2 pi, exactly (fmod is exact in
+  // every C library): the result is then far from sin x, but the same in
+  // every build, a point of the unit circle, and odd or even as sin and
+  // cos are (fmod keeps the sign, of a zero too).
+  if (!(std::fabs(x) < 0x1p51)) {
+    const double m = std::fmod(x, 4 * PIO2_H);
+    return quarter_turns ? cr_cos(m) : cr_sin(m);
+  }
   int q;
   dd r = reduce_pio2(x, &q), s, c, v;
   sincos_reduced(r, &s, &c);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -234,6 +235,39 @@ TEST(Edges, SinAndCosNextToMultiplesOfHalfPi)
   EXPECT_EQ(bits(cr_cos(near_25pio2)), bits(static_cast<double>(cosq(near_25pio2))));
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(tried, 78000);
+}
+
+
+TEST(Edges, SinAndCosBeyondTheReductionStayOnTheCircle)
+{
+  // Beyond 2^51 the reduction by the nearest multiple of pi/2 no longer
+  // holds: such arguments (every one an even integer) are taken modulo
+  // the double nearest 2 pi, exactly, which keeps the reduced argument
+  // inside the tables. The results are then far from sin x and cos x,
+  // but the same in every build, a point of the unit circle, odd and even
+  // as sin and cos are, and cr_sincos's too. Below 2^51 the reduction is
+  // the true one: the results lie within an ulp of sin x and cos x.
+  const double args[] = {0x1p51, 0x1.8p51, 0x1p52, 0x1p53 + 2, 0x1.921fb54442d18p+54, 0x1p55, 0x1.fffffffffffffp57,
+                         0x1p58, 0x1p60, 0x1.5p80, 0x1p100, 0x1p500, 6.9346982451126944e+276, 0x1p1023,
+                         std::numeric_limits<double>::max()};
+  for (double a : args)
+    for (double x : {a, -a}) {
+      const double s = cr_sin(x), c = cr_cos(x);
+      ASSERT_TRUE(std::fabs(s) <= 1 && std::fabs(c) <= 1) << std::hexfloat << x << ": " << s << ", " << c;
+      EXPECT_LT(std::fabs(s * s + c * c - 1), 1e-15) << std::hexfloat << x << ": " << s << ", " << c;
+      EXPECT_EQ(bits(cr_sin(-x)), bits(-s)) << std::hexfloat << x;
+      EXPECT_EQ(bits(cr_cos(-x)), bits(c)) << std::hexfloat << x;
+      double ss, cc;
+      cr_sincos(x, &ss, &cc);
+      EXPECT_EQ(bits(ss), bits(s)) << std::hexfloat << x;
+      EXPECT_EQ(bits(cc), bits(c)) << std::hexfloat << x;
+    }
+  for (double x : {std::nextafter(0x1p51, 0.0), 0x1.921fb54442d18p+50, 0x1.3p45})
+    for (int want_cos = 0; want_cos < 2; want_cos++) {
+      const double got = want_cos ? cr_cos(x) : cr_sin(x), want = static_cast<double>(want_cos ? cosq(x) : sinq(x));
+      EXPECT_LE(std::fabs(got - want), std::fabs(want) * 0x1p-52) << (want_cos ? "cos(" : "sin(") << std::hexfloat << x
+                                                                 << ") = " << got << ", nearly " << want;
+    }
 }
 
 }  // namespace
