@@ -5,7 +5,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { choose } from './harness.mjs';
 import { shot } from './pixels.mjs';
-import { PAD } from '../../web/src/page/profile.js';
+import { PAD } from '../../web/src/page/profile/profile.js';
 import { fixgen, work, check, fixture, server, launch, kept } from './onboard_context.mjs';
 
 // The profile's cursor on the sample's track of 7 points, pointed at

@@ -1,7 +1,7 @@
 // The coast the page draws, made once when the page is built: Natural
 // Earth's 1:10 million land (world-atlas's TopoJSON) as land.bin, every
 // polygon's rings already in Web Mercator's unit square, so that the page
-// takes the file's bytes as arrays as they come (src/page/land.js) and never parses the 3 MB
+// takes the file's bytes as arrays as they come (src/page/map/land.js) and never parses the 3 MB
 // of JSON (which took it 80 MB and a sixth of a second on every visit).
 //
 // land.bin, little-endian, 4-byte words:

@@ -10,7 +10,7 @@ import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { squareRings, tileBytes, around, UNIT } from '../../../web/tools/coast_cut.mjs';
-import { coastSquareOf, coastIndexOf, WATER, LAND, SHORE } from '../../../web/src/page/coast_squares.js';
+import { coastSquareOf, coastIndexOf, WATER, LAND, SHORE } from '../../../web/src/page/map/coast_squares.js';
 
 // Land where the rings wind round a point (the nonzero rule, as the page
 // fills them).

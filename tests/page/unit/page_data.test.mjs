@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { documentParts } from '../../../web/src/worker/document_parts.js';
 import { trackDistances } from '../../../web/src/page/along.js';
-import { landOf } from '../../../web/src/page/land.js';
+import { landOf } from '../../../web/src/page/map/land.js';
 import { landBytes } from '../../../web/tools/land.mjs';
 
 test('document parts: whole parts of the size, the rest last, the bytes in order, whatever the writes', () => {

@@ -4,7 +4,7 @@
 // where a step goes a column, and points far apart, where it goes a point.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { geometryOf, nearest, stepped } from '../../../web/src/page/profile_geometry.js';
+import { geometryOf, nearest, stepped } from '../../../web/src/page/profile/profile_geometry.js';
 
 // A track of the points at `along` metres, its first point at index
 // `start` of the card's arrays, on a chart 100 pixels wide.

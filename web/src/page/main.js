@@ -5,8 +5,8 @@
 // refuses).
 import 'leaflet/dist/leaflet.css';
 import './style.css';
-import { createMap } from './map.js';
-import { createProfile } from './profile.js';
+import { createMap } from './map/map.js';
+import { createProfile } from './profile/profile.js';
 import { showSummary } from './summary.js';
 import { showDownloads, setBusy, save, documentName } from './downloads.js';
 import { csbPanel } from './csb_form.js';

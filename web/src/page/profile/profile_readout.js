@@ -1,7 +1,7 @@
 // The profile's readout: the sentence under the chart about the point the
 // cursor names, its values as the documents print them.
-import { depthText, distanceIn, distanceUnit, tempText } from './units.js';
-import { fixed } from './numbers.js';
+import { depthText, distanceIn, distanceUnit, tempText } from '../units.js';
+import { fixed } from '../numbers.js';
 
 // Point i of `pts`, `along` metres along its track, its position to
 // `decimals` places.

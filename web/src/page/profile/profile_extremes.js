@@ -1,6 +1,6 @@
 // The deepest and the shallowest point of the profile: each marked with a
 // dot on the depth line, and its depth beside it where there is room.
-import { depthText } from './units.js';
+import { depthText } from '../units.js';
 import { PAD } from './profile_geometry.js';
 import { range } from './profile_scales.js';
 import { placeBeside } from './profile_labels.js';

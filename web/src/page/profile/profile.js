@@ -14,8 +14,8 @@
 // the map's mark, nothing more. The marks' labels (the deepest and
 // shallowest depths, the temperature range) are placed where they overlap
 // neither each other nor the chart's edges.
-import { DEFAULT_UNITS, ddmText } from './units.js';
-import { trackDistances } from './along.js';
+import { DEFAULT_UNITS, ddmText } from '../units.js';
+import { trackDistances } from '../along.js';
 import { drawChart } from './profile_chart.js';
 import { createCursorLine, cursorX } from './profile_cursor.js';
 import { pickWithPointerAndKeys } from './profile_input.js';

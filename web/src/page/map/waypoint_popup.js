@@ -1,6 +1,6 @@
 // A waypoint's popup on the map: what it shows and where it opens.
-import { DEFAULT_UNITS, depthText, tempText, ddmText, localText } from './units.js';
-import { fixed } from './numbers.js';
+import { DEFAULT_UNITS, depthText, tempText, ddmText, localText } from '../units.js';
+import { fixed } from '../numbers.js';
 
 function esc(s) {
   const d = document.createElement('div');

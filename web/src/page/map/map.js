@@ -7,7 +7,7 @@
 // a mark for the point the profile points at (map_mark.js).
 import L from 'leaflet';
 import { addCoast } from './coast.js';
-import { DEFAULT_UNITS } from './units.js';
+import { DEFAULT_UNITS } from '../units.js';
 import { createTiles } from './map_tiles.js';
 import { createMark } from './map_mark.js';
 import { NauticalScale } from './nautical_scale.js';

@@ -12,7 +12,7 @@
 // the task after the move. A drawing that a newer one overtakes is
 // dropped.
 import L from 'leaflet';
-import { band, COLOURS } from './depth_colours.js';
+import { band, COLOURS } from '../depth_colours.js';
 import { KeptCanvas } from './kept_canvas.js';
 
 const SLICE = 16;

@@ -1,8 +1,8 @@
 // The profile's scales: a grid at round steps of the chosen units (depth
 // down the left, distance along the foot) in a frame, and the ends of the
 // temperature range at the right.
-import { depthIn, depthUnit, distanceIn, distanceUnit, tempIn, tempUnit } from './units.js';
-import { fixed } from './numbers.js';
+import { depthIn, depthUnit, distanceIn, distanceUnit, tempIn, tempUnit } from '../units.js';
+import { fixed } from '../numbers.js';
 import { PAD } from './profile_geometry.js';
 import { box } from './profile_labels.js';
 
