@@ -52,7 +52,7 @@ const fsh_log_t* reader_log();
 // zero-filled copy of its own for a block cut short by the end of the
 // file).
 struct flob_t {
-    fsh_block_list_t list{nullptr, 0, 0, false};
+    fsh_block_list_t list{nullptr, 0, 0, false, nullptr};
     flob_t() = default;
     flob_t(const flob_t&) = delete;
     flob_t& operator=(const flob_t&) = delete;

@@ -201,7 +201,7 @@ static void take_list(fsh_block_list_t* l, fsh_archive_t* a)
       l->a = static_cast<fsh_block_t*>(p);
   a->blk = l->a;
   a->blk_cnt = l->cnt;
-  *l = {nullptr, 0, 0, true};
+  *l = {nullptr, 0, 0, true, nullptr};
 }
 
 bool fsh_archive_read(fsh_source_t* src, fsh_archive_t* a, fsh_failure_t* fail, const fsh_log_t* log)
@@ -213,7 +213,7 @@ bool fsh_archive_read(fsh_source_t* src, fsh_archive_t* a, fsh_failure_t* fail, 
   if (!fsh_walk_begin(&w, src, log, true, fail))
     return false;
   // Every FLOB's blocks into one list.
-  fsh_block_list_t l{nullptr, 0, 0, true};
+  fsh_block_list_t l{nullptr, 0, 0, true, nullptr};
   fsh_flob_t f;
   for (int r; (r = fsh_walk_next(&w, &l, &f, fail)) != 0;)
     if (r < 0) {
@@ -247,7 +247,7 @@ void fsh_archive_free(fsh_archive_t* a)
 {
   std::free(a->rte);
   free_tracks(a->trk, a->trk_cnt);
-  fsh_block_list_t l{a->blk, a->blk_cnt, a->blk_cnt + 1, true};
+  fsh_block_list_t l{a->blk, a->blk_cnt, a->blk_cnt + 1, true, nullptr};
   fsh_block_list_drop(&l);
   *a = {};
 }

@@ -131,7 +131,9 @@ void fsh_block_list_drop(fsh_block_list_t* l)
     if (l->a[i].hdr.owner)
       std::free(l->a[i].data);
   std::free(l->a);
+  std::free(l->held);
   l->a = nullptr;
+  l->held = nullptr;
   l->cnt = l->cap = 0;
 }
 
@@ -247,13 +249,26 @@ static bool cut_blocks(fsh_block_list_t* l, flob_bytes* b, fsh_failure_t* fail, 
 }
 
 // The list takes over `buf`, an allocation that holds the bytes of the FLOB
-// whose blocks begin at entry `first` (their data pointing into it): the
-// data is moved together, without the headers between, and the buffer
-// shrunk to it where the list keeps every FLOB; the entry `first` owns it.
+// whose blocks begin at entry `first` (their data pointing into it). A list
+// that keeps every FLOB moves the data together, without the headers
+// between, shrinks the buffer to it, and the entry `first` owns it. A list
+// that holds one FLOB leaves the bytes as read and holds the buffer itself
+// (l->held), sparing the move.
 static void keep_flob(fsh_block_list_t* l, size_t first, uint8_t* buf)
 {
   // A block with a copy of its own (cut short) keeps it.
-  size_t dst = 0, n = 0;
+  size_t n = 0;
+  for (size_t i = first; i < l->cnt; i++)
+    n += !l->a[i].hdr.owner;
+  if (n == 0) {
+    std::free(buf);
+    return;
+  }
+  if (!l->keeps_all && !l->held) {
+    l->held = buf;
+    return;
+  }
+  size_t dst = 0;
   for (size_t i = first; i < l->cnt; i++) {
     fsh_block_t* e = &l->a[i];
     if (e->hdr.owner)
@@ -261,11 +276,6 @@ static void keep_flob(fsh_block_list_t* l, size_t first, uint8_t* buf)
     size_t len = static_cast<size_t>(fsh_block_stored_len(e->hdr.len));
     std::memmove(buf + dst, e->data, len);
     dst += len;
-    n++;
-  }
-  if (n == 0) {
-    std::free(buf);
-    return;
   }
   if (l->keeps_all)
     if (void* p = std::realloc(buf, std::max<size_t>(dst, 1)))

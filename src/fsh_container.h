@@ -89,9 +89,11 @@ inline int fsh_block_stored_len(uint16_t len) { return (len + 1) & ~1; }
 
 // One entry of the block list. `data` holds (len + 1) & ~1 bytes (zero
 // filled where the file ended early); null for the terminator. Read from a
-// source that reads, the data of all blocks of one FLOB lies back to back
-// in one allocation, which the list owns through the FLOB's first entry
-// (hdr.owner): one allocation per FLOB instead of one per block. Read from
+// source that reads, the data of all blocks of one FLOB lies in one
+// allocation: one allocation per FLOB instead of one per block. A list
+// that keeps every FLOB moves the data back to back and owns the
+// allocation through the FLOB's first entry (hdr.owner); one that holds a
+// FLOB at a time leaves it as read and owns it apart (its `held`). Read from
 // a source that holds the file in memory, the data stays in its bytes. A
 // block that the end of the file cut short has a zero-filled copy of its
 // own (hdr.owner too).
@@ -191,10 +193,15 @@ struct fsh_block_list_t {
   size_t cnt;  // entries before the terminator
   size_t cap;
   // A list that keeps every FLOB it is given (the decoded archive's)
-  // shrinks each FLOB's allocation to its blocks' data; one that holds a
-  // FLOB at a time (the GDAL driver's) keeps the allocation as read, and
-  // spares the time.
+  // moves each FLOB's data together and shrinks its allocation to it; one
+  // that holds a FLOB at a time (the GDAL driver's) keeps the bytes as
+  // read, and spares the time.
   bool keeps_all;
+  // The allocation of the FLOB such a list holds as read, its blocks' data
+  // pointing into it (their entries own nothing); null in a list that keeps
+  // every FLOB. A second FLOB read into the same list is moved together and
+  // owned through its first entry, as a list that keeps all does.
+  uint8_t* held;
 };
 // Releases a list and what its entries own.
 void fsh_block_list_drop(fsh_block_list_t* l);
