@@ -41,7 +41,7 @@ test('time span: one time, a span, none for each kind', () => {
   assert.equal(spanText(archive({ first: 'A', last: 'A' })), 'Time: A');
   assert.equal(spanText(archive({ first: 'A', last: 'B' })), 'From A to B');
   assert.match(spanText(archive()), /^No waypoint carries a time/);
-  assert.equal(spanText(archive({ kind: 'adm' })), 'The track points carry no time.');
+  assert.equal(spanText(archive({ kind: 'adm', pointTimes: true })), 'The track points carry no time.');
 });
 
 test('damage: the headline counts the reader\'s lines; each is listed without the log\'s "# "', () => {

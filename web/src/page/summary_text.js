@@ -21,7 +21,7 @@ export function countsOf(card) {
 export function spanText(card) {
   if (card.first)
     return card.first === card.last ? `Time: ${card.first}` : `From ${card.first} to ${card.last}`;
-  return card.kind === 'adm' ? 'The track points carry no time.'
+  return card.pointTimes ? 'The track points carry no time.'
     : 'No waypoint carries a time (track points on this card have none).';
 }
 
