@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The programs' one fatal report. Only the programs' mains link it: the
-// readers, which the GDAL plugin and the page link too, return what went
-// wrong and leave the ending to their host.
+// The programs' one fatal report. Only the programs' mains link it, and the
+// WebAssembly modules' operator new (web/wasm/out_of_memory.cpp), which ends
+// a module whose memory has run out: the readers, which the GDAL plugin and
+// the page link too, return what went wrong and leave the ending to their
+// host.
 #ifndef FATAL_H
 #define FATAL_H
 

@@ -1,9 +1,9 @@
 // The units and the track figures, without a browser:
-//   node --test tests/page/units.test.mjs
+//   node --test tests/page/unit/units.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ddm, ddmText, depthText, tempText, lengthText, distanceText, localText, durationText, loadUnits, saveUnits } from '../../web/src/page/units.js';
-import { trackStats, cardStats } from '../../web/src/page/stats.js';
+import { ddm, ddmText, depthText, tempText, lengthText, distanceText, localText, durationText, loadUnits, saveUnits } from '../../../web/src/page/units.js';
+import { trackStats, cardStats } from '../../../web/src/page/stats.js';
 
 test('degrees and decimal minutes', () => {
   const cases = [
