@@ -33,7 +33,7 @@ const archive = (over) => ({
 
 test('counts: an archive\'s four, an ADM file\'s track and points', () => {
   assert.deepEqual(countsOf(archive()), [['Waypoints', 2], ['Routes', 1], ['Tracks', 2], ['Track points', 1203]]);
-  assert.deepEqual(countsOf(archive({ kind: 'adm', data: { waypoints: [], routes: [], tracks: [{ points: 0 }] } })),
+  assert.deepEqual(countsOf(archive({ kind: 'adm', tracksOnly: true, data: { waypoints: [], routes: [], tracks: [{ points: 0 }] } })),
     [['Tracks', 1], ['Track points', 0]]);
 });
 
