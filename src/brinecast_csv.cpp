@@ -127,9 +127,9 @@ static void csv_tracks(out_t* out, const track_t* trk, int cnt, const ellipsoid_
           d = put_lit(d, ", ");
           d = put_int(d, p.east);
           d = put_lit(d, ", ");
-          d = put_fixed(d, c.lat, 8);
+          d = put_fixed(d, c.lat, CSV_POINT_DECIMALS);
           d = put_lit(d, ", ");
-          d = put_fixed(d, c.lon, 8);
+          d = put_fixed(d, c.lon, CSV_POINT_DECIMALS);
           d = put_lit(d, ", ");
           d = put_int(d, p.depth);
           d = put_lit(d, ", ");

@@ -10,7 +10,10 @@
 #include "textout.h"
 #include "xmltext.h"
 
-// The annotated CSV listing: waypoints, tracks, routes.
+// The annotated CSV listing: waypoints, tracks, routes. Its track points'
+// positions carry CSV_POINT_DECIMALS decimals, the most of the documents
+// (the page's readout of a point shows as many).
+constexpr int CSV_POINT_DECIMALS = 8;
 void write_csv(out_t* out, const fsh_archive_t* a, const ellipsoid_t* el);
 // The OSM XML 0.6 document: a node per waypoint, written track point and
 // route waypoint, then a way per track and route.

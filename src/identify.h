@@ -23,7 +23,7 @@
 
 // The kinds of file, in the order of their table (kinds.def): FILE_FSH =
 // 1, FILE_ADM = 2; 0 for a file of no kind.
-#define BRINE_KIND(kind, name, rule, program, label, unlike) kind,
+#define BRINE_KIND(kind, name, rule, program, label, unlike, csb, advice) kind,
 enum file_kind_t {
   FILE_UNKNOWN = 0,
 #include "kinds.def"
@@ -56,7 +56,7 @@ struct file_kind_row {
   const char* program;  // the program that converts it
 };
 
-#define BRINE_KIND(kind, name, rule, program, label, unlike) {kind, #name, rule, #program},
+#define BRINE_KIND(kind, name, rule, program, label, unlike, csb, advice) {kind, #name, rule, #program},
 inline constexpr file_kind_row file_kinds[] = {
 #include "kinds.def"
 };

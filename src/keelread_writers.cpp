@@ -34,9 +34,9 @@ void adm_osm_node(out_t* so, const adm_track_point_t* tp, int64_t id)
   out_lit(so, "' timestamp='");
   out_str(so, ts);
   out_lit(so, "' version='1' lat='");
-  out_fixed(so, adm_point_lat(tp), 7);
+  out_fixed(so, adm_point_lat(tp), ADM_OSM_POINT_DECIMALS);
   out_lit(so, "' lon='");
-  out_fixed(so, adm_point_lon(tp), 7);
+  out_fixed(so, adm_point_lon(tp), ADM_OSM_POINT_DECIMALS);
   out_lit(so, "'>\n<tag k='seamark:sounding' v='");
   out_fixed(so, adm_point_depth(tp) / 100, 1);
   out_lit(so, "'/>\n<tag k='seamark:type' v='sounding'/>\n</node>\n");

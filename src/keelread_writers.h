@@ -25,7 +25,10 @@ void write_adm_summary(out_t* out, const adm_view_t* v);
 void adm_report_left_out(FILE* f, const adm_view_t* v);
 
 // What the documents write of one track point: a CSV line without the
-// index; an OSM node with the id given.
+// index; an OSM node with the id given, its position with
+// ADM_OSM_POINT_DECIMALS decimals, the most of the two documents (the
+// page's readout of a point shows as many).
+constexpr int ADM_OSM_POINT_DECIMALS = 7;
 void adm_csv_point(out_t* out, const adm_track_point_t* tp);
 void adm_osm_node(out_t* out, const adm_track_point_t* tp, int64_t id);
 

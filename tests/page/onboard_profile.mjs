@@ -3,16 +3,18 @@
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { choose } from './harness.mjs';
+import { choose, native } from './harness.mjs';
 import { shot } from './pixels.mjs';
 import { PAD } from '../../web/src/page/profile/profile.js';
-import { fixgen, work, check, fixture, server, launch, kept } from './onboard_context.mjs';
+import { fixgen, brinecast, keelread, work, check, fixture, server, launch, kept } from './onboard_context.mjs';
 
 // The profile's cursor on the sample's track of 7 points, pointed at
 // across the chart and moved by the arrow keys: its line, the readout and
 // the map's mark name the same point every time (the line at the
 // readout's distance along, the mark at its position), and a step that
-// makes the map follow the mark draws neither of its canvases again. Then a track whose
+// makes the map follow the mark draws neither of its canvases again. The
+// readout of an archive's and an ADM file's first point, to the decimals
+// of the kind's documents. Then a track whose
 // deepest and shallowest points lie side by side near its end, 40 cm
 // apart, on a
 // laptop's and a phone's screen, in metres and in feet: the labels of the
@@ -114,6 +116,28 @@ export async function profileCase() {
   check(moved, 'the map followed the mark past its edge');
   check((await spot(false)).every((kept) => kept), 'neither canvas drawn again for the mark', JSON.stringify(await spot(false)));
   await browser.close();
+
+  // The readout gives a position to the decimals of the kind's documents:
+  // a track's first point as brinecast's CSV listing writes it, as
+  // keelread's OSM document does.
+  const firstPoint = {
+    sample: (input) => /BEGIN TRACKSEG -----\n(?:[^,]*, ){4}([^,]+), ([^,]+),/.exec(native(brinecast, ['-f', 'csv'], input).out),
+    adm_sample: (input) => /<node [^>]* lat='([^']+)' lon='([^']+)'/.exec(native(keelread, ['-f', 'osm'], input).out),
+  };
+  for (const [name, first] of Object.entries(firstPoint)) {
+    const input = fixture(name);
+    const b = await launch();
+    await b.page.goto(server.url);
+    await choose(b.page, input);
+    await b.page.focus('#profile');
+    await b.page.keyboard.press('Home');
+    await b.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const at = / at (\S+), (\S+)$/.exec(await b.page.textContent('#readout'))?.slice(1).join(', ');
+    const want = first(input).slice(1).join(', ');
+    check(at === want, `${name}: the readout's position as the documents write it`, `${at}, ${want} wanted`);
+    errors.push(...b.errors);
+    await b.browser.close();
+  }
 
   const desc = join(work, 'labels.txt');
   const pts = [];

@@ -202,6 +202,9 @@ async function fixtureCase(name) {
       const shown = await page.textContent(`#counts dd[data-count=${k}]`);
       check(Number(shown.replace(/,/g, '')) === v, `count of ${k}`, `page ${shown}, document ${v}`);
     }
+    // Only what the kind holds is counted: an ADM file's track, no waypoints.
+    const counted = await page.locator('#counts dd').evaluateAll((ds) => ds.map((d) => d.dataset.count));
+    check(counted.join(' ') === Object.keys(counts).join(' '), 'the counts of what the kind holds, no others', counted.join(' '));
     await page.click('#log-box summary');
     const log = await page.textContent('#log');
     check(log.endsWith(csv.err), 'the log panel holds the program\'s log');

@@ -19,17 +19,20 @@ export function formats() {
 // A C string literal's text (its escapes are a JSON string's).
 const unquote = (s) => JSON.parse(`"${s}"`);
 const literal = '"((?:[^"\\\\]|\\\\.)*)"';
-const ROW = new RegExp(`^BRINE_KIND\\((\\w+), (\\w+), (\\w+), (\\w+), ${literal}, ${literal}\\)$`, 'gm');
+const ROW = new RegExp(`^BRINE_KIND\\((\\w+), (\\w+), (\\w+), (\\w+), ${literal}, ${literal}, (true|false), (cut|none)\\)$`, 'gm');
 
 // The kinds in the table's order, which is the order in which a file is
-// told: [{ name, program, label, unlike }] (the reader library names a
-// kind by `name`; `program` converts it, with the formats of its rows in
-// formats.def; `label` is what the page calls a file of the kind, and
-// `unlike` how it says a file is not one). Every row of the table is
-// read, or the build stops.
+// told: [{ name, program, label, unlike, csb, advice }] (the reader
+// library names a kind by `name`; `program` converts it, with the formats
+// of its rows in formats.def; `label` is what the page calls a file of the
+// kind, and `unlike` how it says a file is not one; `csb`, whether csbcast
+// converts it too; `advice`, 'cut' or 'none', the page's advice for a file
+// of the kind refused as ending early). Every row of the table is read, or
+// the build stops.
 export function kinds() {
   const text = readFileSync(join(src, 'kinds.def'), 'utf8');
-  const rows = [...text.matchAll(ROW)].map((m) => ({ name: m[2], program: m[4], label: unquote(m[5]), unlike: unquote(m[6]) }));
+  const rows = [...text.matchAll(ROW)].map((m) => ({ name: m[2], program: m[4], label: unquote(m[5]), unlike: unquote(m[6]),
+    csb: m[7] === 'true', advice: m[8] }));
   const written = text.split('\n').filter((l) => l.startsWith('BRINE_KIND(')).length;
   if (rows.length !== written)
     throw new Error(`src/kinds.def: ${written - rows.length} of its ${written} rows are not of the form the page reads`);

@@ -25,6 +25,7 @@
 
 #include "admfunc.h"
 #include "brinecast_failures.h"
+#include "brinecast_writers.h"
 #include "fshfunc.h"
 #include "fshunits.h"
 #include "identify.h"
@@ -281,8 +282,12 @@ void fill_place(uint32_t at, const place& p)
 }
 
 // What differs from kind to kind once a file is open: how it is opened
-// (its kind, or -1 where its reader refuses it) and how its tracks come
-// out. Waypoints, routes and the log are the card's, the same for all.
+// (its kind, or -1 where its reader refuses it), how its tracks come out,
+// what its track points carry (the decimals of their positions in the
+// kind's documents, the most any of them writes; whether they carry
+// times: the card's span is theirs, else its waypoints'), and whether the
+// kind holds tracks alone, no waypoints or routes. Waypoints, routes and
+// the log are the card's, the same for all.
 struct card_reader {
   int (*open)();
   uint32_t (*tracks)();
@@ -292,11 +297,19 @@ struct card_reader {
   // Up to `n` (at most CHUNK) written points of segment k of track t into
   // the columns, from its point `from` on; returns how many.
   uint32_t (*fill_points)(uint32_t t, uint32_t k, uint32_t from, uint32_t n);
+  int point_decimals;
+  bool point_times;
+  bool tracks_only;
 };
 
 // An archive: its decoded tracks, each of its segments, the points the
 // writers write.
 namespace on_fsh {
+
+// As brinecast's CSV listing writes them; a track point has no time.
+constexpr int point_decimals = CSV_POINT_DECIMALS;
+constexpr bool point_times = false;
+constexpr bool tracks_only = false;
 
 uint32_t tracks() { return static_cast<uint32_t>(card_.a.trk_cnt); }
 
@@ -356,6 +369,12 @@ uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
 // An ADM file: one track of one segment, every point.
 namespace on_adm {
 
+// As keelread's OSM document writes them; each point has its time.
+constexpr int point_decimals = ADM_OSM_POINT_DECIMALS;
+constexpr bool point_times = true;
+// One track; no waypoints or routes.
+constexpr bool tracks_only = true;
+
 uint32_t tracks() { return 1; }
 
 std::string track_name(uint32_t)
@@ -386,11 +405,12 @@ uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
 }  // namespace on_adm
 
 // The readers of the kinds of the table (kinds.def): for a kind `name`,
-// open_<name> and the functions of on_<name>.
-#define BRINE_KIND(kind, name, rule, program, label, unlike)                                            \
-  const card_reader name##_reader = {open_##name, on_##name::tracks, on_##name::track_name,             \
-                                     on_##name::track_segments, on_##name::segment_points,              \
-                                     on_##name::fill_points};
+// open_<name> and the functions and constants of on_<name>.
+#define BRINE_KIND(kind, name, rule, program, label, unlike, csb, advice)                          \
+  const card_reader name##_reader = {open_##name, on_##name::tracks, on_##name::track_name,         \
+                                     on_##name::track_segments, on_##name::segment_points,          \
+                                     on_##name::fill_points, on_##name::point_decimals,             \
+                                     on_##name::point_times, on_##name::tracks_only};
 #include "kinds.def"
 #undef BRINE_KIND
 
@@ -398,7 +418,7 @@ uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
 const card_reader* reader_of(int kind)
 {
   switch (kind) {
-#define BRINE_KIND(kind, name, rule, program, label, unlike) \
+#define BRINE_KIND(kind, name, rule, program, label, unlike, csb, advice) \
   case kind:                                                 \
     return &name##_reader;
 #include "kinds.def"
@@ -439,6 +459,25 @@ EXPORT(brine_open) int brine_open(uint8_t* p, size_t size)
 }
 
 EXPORT(brine_close) void brine_close() { close_card(); }
+
+// What the track points of the open file carry: the decimals of their
+// positions in its documents, and whether they carry times (1) or not (0);
+// whether its kind holds tracks alone (1), no waypoints or routes.
+EXPORT(brine_point_decimals) int brine_point_decimals()
+{
+  const card_reader* r = reader_of(card_.kind);
+  return r ? r->point_decimals : 0;
+}
+EXPORT(brine_point_times) int brine_point_times()
+{
+  const card_reader* r = reader_of(card_.kind);
+  return r && r->point_times;
+}
+EXPORT(brine_tracks_only) int brine_tracks_only()
+{
+  const card_reader* r = reader_of(card_.kind);
+  return r && r->tracks_only;
+}
 
 // The texts of the open file, each valid until the next call that hands
 // out a text: the pointer, and its length from brine_text_size.

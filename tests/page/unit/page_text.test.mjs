@@ -33,7 +33,7 @@ const archive = (over) => ({
 
 test('counts: an archive\'s four, an ADM file\'s track and points', () => {
   assert.deepEqual(countsOf(archive()), [['Waypoints', 2], ['Routes', 1], ['Tracks', 2], ['Track points', 1203]]);
-  assert.deepEqual(countsOf(archive({ kind: 'adm', data: { waypoints: [], routes: [], tracks: [{ points: 0 }] } })),
+  assert.deepEqual(countsOf(archive({ kind: 'adm', tracksOnly: true, data: { waypoints: [], routes: [], tracks: [{ points: 0 }] } })),
     [['Tracks', 1], ['Track points', 0]]);
 });
 
@@ -41,7 +41,7 @@ test('time span: one time, a span, none for each kind', () => {
   assert.equal(spanText(archive({ first: 'A', last: 'A' })), 'Time: A');
   assert.equal(spanText(archive({ first: 'A', last: 'B' })), 'From A to B');
   assert.match(spanText(archive()), /^No waypoint carries a time/);
-  assert.equal(spanText(archive({ kind: 'adm' })), 'The track points carry no time.');
+  assert.equal(spanText(archive({ kind: 'adm', pointTimes: true })), 'The track points carry no time.');
 });
 
 test('damage: the headline counts the reader\'s lines; each is listed without the log\'s "# "', () => {

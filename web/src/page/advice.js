@@ -18,17 +18,19 @@ export const NO_WORKER = 'Opened from the disk, this browser does not let the pa
   'in Chromium or Firefox, which run it from the disk, or serve its folder with any web server and open it from there.';
 
 // The advice under the message of a file that could not be opened.
-// `kind`: what the reader identified the file as ('fsh' for a flash
-// archive, 'adm', or null where it is neither or was not looked at);
+// `advice`: the advice of the file's kind where the reader identified it
+// (its row of kinds.def: 'cut' for a flash archive, whose copy was cut off
+// when it ends early; 'none'), null where it is of no kind or was not
+// looked at;
 // `networkDown`: whether the browser is offline with no copy of the page
 // kept (so that the modules cannot be fetched).
-export function helpFor(message, kind, networkDown) {
+export function helpFor(message, advice, networkDown) {
   if (/fetch|network|Failed to (load|import)|ERR_INTERNET/i.test(message) ||
       (networkDown && /The conversion stopped/.test(message)))
     return NETWORK;
   if (/does not let this page start its converter/.test(message))
     return NO_WORKER;
-  if (kind === 'fsh' && /truncated|ends before|beyond the end|short/i.test(message))
+  if (advice === 'cut' && /truncated|ends before|beyond the end|short/i.test(message))
     return CUT;
   return ACCEPTS;
 }

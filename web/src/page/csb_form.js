@@ -275,11 +275,11 @@ export function csbPanel(downloads, { request, save, storage = globalThis.localS
   });
 
   return {
-    // Shows the button and the panel for an ADM file, nothing for another.
-    show(kind) {
-      const adm = kind === 'adm';
-      panel.hidden = !adm;
-      if (adm)
+    // Shows the button and the panel for a file of a kind csbcast converts
+    // (its row of kinds.def says so), nothing for another.
+    show(csb) {
+      panel.hidden = !csb;
+      if (csb)
         downloads.append(button);
       close();
     },

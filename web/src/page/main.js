@@ -25,7 +25,7 @@ import { cardData } from '../shared/places.js';
 const $ = (id) => document.getElementById(id);
 // BRINE_KINDS: the table of kinds (src/kinds.def), put in by the build.
 /* global BRINE_KINDS */
-const KIND_LABEL = Object.fromEntries(BRINE_KINDS.map((k) => [k.name, k.label]));
+const KIND = Object.fromEntries(BRINE_KINDS.map((k) => [k.name, k]));
 // What a file that no reader is for is not: each kind, and why not.
 const NOT_READ = (() => {
   const not = BRINE_KINDS.map((k) => `${k.label} (${k.unlike})`);
@@ -84,13 +84,14 @@ function lastLine(log) {
 }
 
 // `kind`: the file's kind as the reader identified it ('fsh', 'adm'), null
-// where it did not get that far. The advice names a cut archive as one and
-// a network that is down as the cause; a lack of memory says so.
+// where it did not get that far. The advice names a cut copy as one where
+// the kind's row says so, and a network that is down as the cause; a lack
+// of memory says so.
 function failedToOpen(message, log, kind) {
   document.body.dataset.state = 'failed';
   status('');
   layout.setCarded(false);
-  const help = helpFor(message, kind, !navigator.onLine && !navigator.serviceWorker?.controller);
+  const help = helpFor(message, kind && KIND[kind].advice, !navigator.onLine && !navigator.serviceWorker?.controller);
   fail(message, OUT_OF_MEMORY.test(message) && help === ACCEPTS ? NO_MEMORY : help);
   $('log').textContent = log;
 }
@@ -145,7 +146,7 @@ const layers = layerList($('layers-box'), $('layers'), {
 function onOpened(m) {
   timings.converted = performance.now() - chosenAt;
   timings.reader = m.readIn;
-  status(`${m.name}: ${KIND_LABEL[m.kind]}, ` +
+  status(`${m.name}: ${KIND[m.kind].label}, ` +
     `${megabytes(m.size)}, read in ${(timings.converted / 1000).toFixed(1)} s`);
   layers.add(m);
   showCard(m);
@@ -166,7 +167,7 @@ function showCard(m) {
     waypointsCount: $('waypoints-count'), search: $('waypoint-search'),
   }, m, (i) => map.openWaypoint(i));
   showDownloads($('downloads'), m.kind, requestDocument);
-  csb.show(m.kind);
+  csb.show(KIND[m.kind].csb);
   announce(m.damage.length ? `${m.name}: ${damageHeadline(m.damage, m.damageCount).replace(/ In its words:$/, '')} See the summary.` : '');
   requestAnimationFrame(() => {
     timings.mapDrawn = performance.now() - chosenAt;
@@ -189,9 +190,9 @@ function showFigures(m) {
   m.data.tracks.forEach((t, i) => options.append(new Option(`${t.name || `Track ${i + 1}`} (${t.points.toLocaleString('en')} points)`, i)));
   sel.replaceChildren(options);
   $('profile-box').hidden = m.data.tracks.length === 0;
-  // Track points: eight decimals in brinecast's CSV listing, seven in
-  // keelread's OSM document.
-  const places = m.kind === 'adm' ? 7 : 8;
+  // Track points with as many decimals as the kind's documents give them
+  // (the reader library's pointDecimals).
+  const places = m.pointDecimals;
   sel.onchange = () => profile.show(m.arrays, m.data.tracks[sel.value], places);
   profile.show(m.arrays, m.data.tracks[0], places);
   onBoard.shown(m, map, profile);
@@ -210,7 +211,7 @@ function requestDocument(format, vessel) {
   status(`Writing ${format.toUpperCase()}…`, 0);
   job({ type: REQUEST.DOCUMENT, file: card.file, kind: card.kind, format, vessel });
 }
-// The CSB button of an ADM file, with the vessel form (csb_form.js).
+// The CSB button of a file csbcast converts, with the vessel form (csb_form.js).
 const csb = csbPanel($('downloads'), { request: (vessel) => requestDocument(CSB.format, vessel), save });
 
 function onDocument(m) {

@@ -126,8 +126,9 @@ export function showStats(el, card, units) {
   const span = card.first && card.last ? `${card.first} to ${card.last}${card.first === card.last ? '' : ` (${durationText(card.first, card.last)})`}` : 'no times';
   const depth = (x) => (x ? `${depthText(units, x.min)} / ${depthText(units, x.mean)} / ${depthText(units, x.max)}` : 'none');
   const temp = (x) => (x ? (x.min === x.max ? tempText(units, x.min) : `${tempText(units, x.min)} to ${tempText(units, x.max)}`) : 'none');
-  const rows = card.data.tracks.map((t, i) => [t.name || `Track ${i + 1}`, each[i], card.kind === 'adm' ? span : 'no times']);
-  if (card.data.tracks.length !== 1 || card.kind !== 'adm')
+  const rows = card.data.tracks.map((t, i) => [t.name || `Track ${i + 1}`, each[i], card.pointTimes ? span : 'no times']);
+  // One track whose points carry the card's times is the whole card.
+  if (card.data.tracks.length !== 1 || !card.pointTimes)
     rows.push(['Whole card', all, span]);
   const table = document.createElement('table');
   table.id = 'stats-table';

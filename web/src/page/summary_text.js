@@ -5,7 +5,8 @@ export function plural(n, one, many = `${one}s`) {
   return `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
 }
 
-// [label, count] of what the card holds; an ADM file holds one track.
+// [label, count] of what the card holds; of a kind that holds tracks
+// alone (an ADM file, one track), its tracks and points.
 export function countsOf(card) {
   const d = card.data;
   const points = d.tracks.reduce((n, t) => n + t.points, 0);
@@ -15,13 +16,13 @@ export function countsOf(card) {
     ['Tracks', d.tracks.length],
     ['Track points', points],
   ];
-  return card.kind === 'adm' ? facts.slice(2) : facts;
+  return card.tracksOnly ? facts.slice(2) : facts;
 }
 
 export function spanText(card) {
   if (card.first)
     return card.first === card.last ? `Time: ${card.first}` : `From ${card.first} to ${card.last}`;
-  return card.kind === 'adm' ? 'The track points carry no time.'
+  return card.pointTimes ? 'The track points carry no time.'
     : 'No waypoint carries a time (track points on this card have none).';
 }
 

@@ -89,6 +89,13 @@ export function cardRead(x, views, kind) {
   const summary = text(TEXT.summary);
   const card = {
     kind,
+    // What the kind's track points carry, as its reader knows: the
+    // decimals of their positions in its documents, and whether they carry
+    // times (where not, the card's span is its waypoints').
+    pointDecimals: x.brine_point_decimals(),
+    pointTimes: x.brine_point_times() === 1,
+    // Whether the kind holds tracks alone, no waypoints or routes.
+    tracksOnly: x.brine_tracks_only() === 1,
     // The columns (places.js); `data` their views, which the worker
     // leaves out of what it posts to the page (which makes them anew).
     places: placeColumns,
