@@ -458,6 +458,12 @@ class OGRFshTrackLayer final : public OGRFshLayer,
     fsh_track_meta_t m_m{};
     // The positions of the segment converted last (its index entry).
     const fsh_seg_entry_t* m_conv_seg = nullptr;
+    // Whether each indexed segment is a line (by its place in the
+    // index): 0 not walked yet, 1 one place, 2 spread. A segment's
+    // points are walked once for the layer, however many metas name it
+    // and however often (255 times a meta): its count of written points
+    // is its index entry's.
+    std::vector<uint8_t> m_seg_shape;
     std::vector<coord> m_conv;
 
     bool Advance();

@@ -51,9 +51,17 @@ void OGRFshTrackLayer::Fill(Sink& s)
         // such segments only has a null geometry (as a route of one
         // place). Its points are not converted: a meta may name such a
         // segment 255 times.
-        raw_box sb;
-        points += fsh_tseg_written(&seg, &sb);
-        if (!sb.spread())
+        if (m_seg_shape.size() != m_a->segs.cnt)
+            m_seg_shape.assign(m_a->segs.cnt, 0);
+        uint8_t& shape = m_seg_shape[static_cast<size_t>(e - m_a->segs.e)];
+        if (shape == 0) {
+            raw_box sb;
+            points += fsh_tseg_written(&seg, &sb);
+            shape = sb.spread() ? 2 : 1;
+        } else {
+            points += e->written;
+        }
+        if (shape != 2)
             continue;
         // The points are known from the index: the line is allocated
         // once, not grown a point at a time (GDAL 3.6 reallocates the
