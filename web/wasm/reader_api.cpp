@@ -15,6 +15,9 @@
 // One file is open at a time; brine_open replaces the last one. Nothing
 // here ends the process: a file the reader refuses gives -1, with the log
 // ending in the program's message.
+//
+// This file holds the card's log and the C interface; each kind's reader
+// is in card_<name>.cpp, through its row of card_reader (card.h).
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,74 +26,25 @@
 #include <string>
 #include <vector>
 
-#include "admfunc.h"
-#include "brinecast_failures.h"
-#include "brinecast_writers.h"
+#include "card.h"
 #include "fshfunc.h"
 #include "fshunits.h"
 #include "identify.h"
-#include "keelread_writers.h"
-#include "textout.h"
-#include "version.h"
 #include "xmltext.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
-namespace {
-
-// Points (or places) a fill hands over at most.
-constexpr uint32_t CHUNK = 65536;
-
-// What a waypoint or a route waypoint shows: its record, as the walks give
-// it (its texts point into the file's bytes).
-struct place {
-  uint64_t guid;
-  fsh_wpt_data_t wpd;
-};
-
-// The log the page keeps is bounded, whatever the card. A realistic
-// card's log is a few hundred lines, but the reader logs a line for every
-// block, and a card of the smallest records makes about 8 bytes of log for
-// each of its own (64 MiB of the smallest routes: 500 MB). Kept: the first
-// LOG_HEAD lines, then only the lines that say a record was cut or skipped,
-// up to DAMAGE_KEPT of those in all (the damage list holds the same); the
-// lines left out are counted, and where lines were left out between two
-// kept ones a line says how many. The whole log is what the program
-// writes: the page saves it by running brinecast.
-constexpr uint64_t LOG_HEAD = 1000;
-constexpr uint64_t DAMAGE_KEPT = 1000;
-
-struct card {
-  int kind = FILE_UNKNOWN;
-  uint8_t* bytes = nullptr;  // the file, owned (the archive points into it)
-  size_t size = 0;
-  std::string log, damage, summary;
-  uint64_t log_lines = 0;      // lines the program's log holds
-  uint64_t left_out = 0;       // of them, not kept in `log`
-  uint64_t gap = 0;            // left out since the last line kept
-  uint64_t damage_lines = 0;   // lines about records cut or skipped
-  uint64_t damage_kept = 0;    // of them, kept in `damage`
-  // An archive.
-  fsh_archive_t a{};
-  bool have_archive = false;
-  std::vector<place> places;        // waypoints, then each route's waypoints
-  std::vector<uint32_t> route_at;   // first place of each route, and the end
-  std::vector<uint32_t> seg_at;     // per track: its first entry in seg_written
-  std::vector<uint32_t> seg_written;
-  // An ADM file.
-  adm_view_t v{};
-  // Both.
-  uint64_t points = 0;
-  std::string first_time, last_time;
-};
+namespace brine_card {
 
 card card_;
 ellipsoid_t el_;
-bool damage_next_ = false;
-std::string text_;  // the last text handed out
 
 // The columns of a fill.
 double lat_[CHUNK], lon_[CHUNK], depth_[CHUNK], tempr_[CHUNK];
+
+namespace {
+bool damage_next_ = false;
+}  // namespace
 
 // The line saying how many lines were left out since the last one kept.
 void close_gap()
@@ -178,97 +132,20 @@ void keep_span(int64_t t)
     card_.last_time = buf;
 }
 
+}  // namespace brine_card
+
+using namespace brine_card;
+
+namespace {
+
+std::string text_;  // the last text handed out
+
 void close_card()
 {
   if (card_.have_archive)
     fsh_archive_free(&card_.a);
   std::free(card_.bytes);
   card_ = card{};
-}
-
-// The archive's records in the order of brinecast's documents, so that the
-// log lines the walks give come in the program's order.
-int open_fsh()
-{
-  add_log("# " BRINECAST_BANNER "\n");
-  fsh_failure_t fail;
-  if (!fsh_archive_read_mem(card_.bytes, card_.size, &card_.a, &fail, &card_log)) {
-    // The program's last line, in its words, which the page shows: always
-    // kept.
-    char msg[256];
-    brinecast_failure_text(&fail, msg, sizeof msg);
-    close_gap();
-    card_.log += msg;
-    card_.log_lines++;
-    return -1;
-  }
-  card_.have_archive = true;
-  uint64_t guid;
-  fsh_wpt_data_t wpd;
-  for (const fsh_block_t* b = card_.a.blk; (b = fsh_next_wpt(b, &guid, &wpd, &card_log)); b++)
-    card_.places.push_back({guid, wpd});
-  for (int t = 0; t < card_.a.trk_cnt; t++) {
-    const track_t* trk = &card_.a.trk[t];
-    card_.seg_at.push_back(static_cast<uint32_t>(card_.seg_written.size()));
-    for (int k = 0; k < trk->mta.guid_cnt; k++) {
-      const int n = fsh_tseg_written(&trk->tseg[k]);
-      card_.seg_written.push_back(static_cast<uint32_t>(n));
-      card_.points += static_cast<uint64_t>(n);
-    }
-  }
-  card_.seg_at.push_back(static_cast<uint32_t>(card_.seg_written.size()));
-  for (int r = 0; r < card_.a.rte_cnt; r++) {
-    card_.route_at.push_back(static_cast<uint32_t>(card_.places.size()));
-    for (fsh_rwpt_iter it = fsh_route_wpts(&card_.a.rte[r]); fsh_route_wpt_next(&it, &guid, &wpd);)
-      card_.places.push_back({guid, wpd});
-  }
-  card_.route_at.push_back(static_cast<uint32_t>(card_.places.size()));
-  // The span of the card: the times its waypoints and route waypoints
-  // carry (track points carry none).
-  for (const place& p : card_.places)
-    keep_span(static_cast<int64_t>(p.wpd.ts.date) * 86400 + p.wpd.ts.timeofday);
-  return FILE_FSH;
-}
-
-int open_adm()
-{
-  // The kind of the file says it holds its 45-byte header, all that
-  // keelread cannot do without.
-  if (!adm_read(card_.bytes, card_.size, &card_.v))
-    return -1;
-  char* text = nullptr;
-  size_t len = 0;
-  if (FILE* f = open_memstream(&text, &len)) {
-    adm_report_left_out(f, &card_.v);
-    std::fclose(f);
-    // A line for each table and kind of field left out: a few at most.
-    card_.log.assign(text, len);
-    card_.damage = card_.log;
-    std::free(text);
-    for (char c : card_.log)
-      card_.log_lines += c == '\n';
-    card_.damage_lines = card_.damage_kept = card_.log_lines;
-  }
-  // The summary as the OSM document begins with it, kept to what one
-  // output buffer holds (a file's tables can make it longer than is worth
-  // showing).
-  static char buf[OUT_BUF_SIZE];
-  out_t o{-1, 0, 0, buf};
-  write_adm_summary(&o, &card_.v);
-  if (o.err == 0)
-    card_.summary.assign(buf, o.len);
-  card_.points = card_.v.pt_cnt;
-  if (card_.v.pt_cnt) {
-    int32_t lo = INT32_MAX, hi = INT32_MIN;
-    for (uint32_t i = 0; i < card_.v.pt_cnt; i++) {
-      const int32_t t = adm_point(&card_.v, i).timestamp;
-      lo = t < lo ? t : lo;
-      hi = t > hi ? t : hi;
-    }
-    keep_span(lo + ADM_EPOCH);
-    keep_span(hi + ADM_EPOCH);
-  }
-  return FILE_ADM;
 }
 
 void fill_place(uint32_t at, const place& p)
@@ -280,129 +157,6 @@ void fill_place(uint32_t at, const place& p)
   depth_[at] = w.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(w.depth);
   tempr_[at] = w.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(w.tempr);
 }
-
-// What differs from kind to kind once a file is open: how it is opened
-// (its kind, or -1 where its reader refuses it), how its tracks come out,
-// what its track points carry (the decimals of their positions in the
-// kind's documents, the most any of them writes; whether they carry
-// times: the card's span is theirs, else its waypoints'), and whether the
-// kind holds tracks alone, no waypoints or routes. Waypoints, routes and
-// the log are the card's, the same for all.
-struct card_reader {
-  int (*open)();
-  uint32_t (*tracks)();
-  std::string (*track_name)(uint32_t t);
-  uint32_t (*track_segments)(uint32_t t);
-  double (*segment_points)(uint32_t t, uint32_t k);
-  // Up to `n` (at most CHUNK) written points of segment k of track t into
-  // the columns, from its point `from` on; returns how many.
-  uint32_t (*fill_points)(uint32_t t, uint32_t k, uint32_t from, uint32_t n);
-  int point_decimals;
-  bool point_times;
-  bool tracks_only;
-};
-
-// An archive: its decoded tracks, each of its segments, the points the
-// writers write.
-namespace on_fsh {
-
-// As brinecast's CSV listing writes them; a track point has no time.
-constexpr int point_decimals = CSV_POINT_DECIMALS;
-constexpr bool point_times = false;
-constexpr bool tracks_only = false;
-
-uint32_t tracks() { return static_cast<uint32_t>(card_.a.trk_cnt); }
-
-std::string track_name(uint32_t t)
-{
-  return t < static_cast<uint32_t>(card_.a.trk_cnt) ? mended(card_.a.trk[t].mta.name, 16) : std::string();
-}
-
-uint32_t track_segments(uint32_t t)
-{
-  return t + 1 < card_.seg_at.size() ? card_.seg_at[t + 1] - card_.seg_at[t] : 0;
-}
-
-double segment_points(uint32_t t, uint32_t k)
-{
-  return k < track_segments(t) ? card_.seg_written[card_.seg_at[t] + k] : 0;
-}
-
-uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
-{
-  uint32_t got = 0;
-  if (k >= track_segments(t))
-    return 0;
-  const track_segment_t* seg = &card_.a.trk[t].tseg[k];
-  // Positions converted in runs, as the writers convert them (each the
-  // same to the bit as one at a time, several times faster).
-  fsh_raw_pos raw[FSH_POS_RUN];
-  coord c[FSH_POS_RUN];
-  int run = 0;
-  const auto convert = [&] {
-    fsh_positions(&el_, raw, c, run);
-    for (int j = 0; j < run; j++) {
-      lat_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lat;
-      lon_[got - static_cast<uint32_t>(run) + static_cast<uint32_t>(j)] = c[j].lon;
-    }
-    run = 0;
-  };
-  uint32_t seen = 0;
-  for (int i = 0; i < seg->pt_cnt && got < n; i++) {
-    const fsh_track_point_t p = fsh_track_point(seg, i);
-    if (!fsh_point_written(&p) || seen++ < from)
-      continue;
-    raw[run++] = {p.north, p.east};
-    depth_[got] = p.depth == FSH_NO_DEPTH ? NAN : fsh_depth_m(p.depth);
-    tempr_[got] = p.tempr == FSH_NO_TEMPR ? NAN : fsh_celsius(p.tempr);
-    got++;
-    if (run == FSH_POS_RUN)
-      convert();
-  }
-  if (run)
-    convert();
-  return got;
-}
-
-}  // namespace on_fsh
-
-// An ADM file: one track of one segment, every point.
-namespace on_adm {
-
-// As keelread's OSM document writes them; each point has its time.
-constexpr int point_decimals = ADM_OSM_POINT_DECIMALS;
-constexpr bool point_times = true;
-// One track; no waypoints or routes.
-constexpr bool tracks_only = true;
-
-uint32_t tracks() { return 1; }
-
-std::string track_name(uint32_t)
-{
-  return card_.v.name ? mended(card_.v.name, card_.v.namelen) : std::string();
-}
-
-uint32_t track_segments(uint32_t t) { return t == 0 ? 1 : 0; }
-
-double segment_points(uint32_t t, uint32_t k) { return t == 0 && k == 0 ? card_.v.pt_cnt : 0; }
-
-uint32_t fill_points(uint32_t t, uint32_t k, uint32_t from, uint32_t n)
-{
-  uint32_t got = 0;
-  if (t != 0 || k != 0)
-    return 0;
-  for (uint32_t i = from; i < card_.v.pt_cnt && got < n; i++, got++) {
-    const adm_track_point_t tp = adm_point(&card_.v, i);
-    lat_[got] = adm_point_lat(&tp);
-    lon_[got] = adm_point_lon(&tp);
-    const double depth = adm_point_depth(&tp) / 100, tempr = adm_point_tempr(&tp);
-    depth_[got] = std::isnan(depth) ? depth : adm_shortest_depth_m(depth);
-    tempr_[got] = std::isnan(tempr) ? tempr : adm_shortest_tempr(tempr);
-  }
-  return got;
-}
-
-}  // namespace on_adm
 
 // The readers of the kinds of the table (kinds.def): for a kind `name`,
 // open_<name> and the functions and constants of on_<name>.
